@@ -1,0 +1,239 @@
+#include "PluginProcessor.h"
+
+#include "ThumpvaultIdentifiers.h"
+#include "corvane_lib/dsp/ModulationMatrixState.h"
+#include "corvane_lib/processor/LevelMeter.h"
+#include "corvane_lib/util/FileListing.h"
+
+namespace
+{
+constexpr float outputCeiling = 0.9998999834060669f;
+} // namespace
+
+//==============================================================================
+ThumpvaultAudioProcessor::ThumpvaultAudioProcessor()
+{
+    setUpContentFolders();
+
+    pluginState.setModulationState (std::make_unique<corvane::ModulationMatrixState> (
+        juce::StringArray ("---", "Mod Env 1", "Mod Env 2", "LFO 1", "LFO 2"), juce::StringArray ("---")));
+
+    addParameters();
+    bindProcessorParameters();
+
+    pluginState.properties.set ("bottomTab", 0);
+
+    levelMeter = new corvane::LevelMeter ("Meter", 24, 256);
+    levelMeter->startTimerHz (levelMeter->rateHz);
+    pluginState.addLevelMeter (levelMeter);
+
+    readSettingsFile();
+    // Applied last, once everything a preset reaches exists.
+    loadStartUpPreset();
+}
+
+ThumpvaultAudioProcessor::~ThumpvaultAudioProcessor() = default;
+
+juce::File ThumpvaultAudioProcessor::getDefaultContentFolder()
+{
+    const auto overridden = juce::SystemStats::getEnvironmentVariable ("THUMPVAULT_CONTENT_DIR", {});
+    if (overridden.isNotEmpty() && juce::File::isAbsolutePath (overridden))
+        return juce::File (overridden);
+    return getMakerFolder().getChildFile ("Thumpvault");
+}
+
+void ThumpvaultAudioProcessor::setUpContentFolders()
+{
+    auto& state = pluginState;
+    state.productFolderName = "Thumpvault";
+    state.contentFolder = getDefaultContentFolder();
+
+    state.wavetablesFolder = state.contentFolder.getChildFile ("Wavetables");
+    state.wavetableNames.clear();
+    for (auto& f : state.wavetablesFolder.findChildFiles (juce::File::findFiles, false, "*.wav"))
+        state.wavetableNames.add (f.getFileNameWithoutExtension());
+
+    state.lfoShapesFolder = state.wavetablesFolder;
+    state.lfoShapeNames.clear();
+    for (auto& f : state.lfoShapesFolder.findChildFiles (juce::File::findDirectories, false, "*.txt"))
+        state.lfoShapeNames.add (f.getFileNameWithoutExtension());
+
+    state.presetExtension = "808Preset";
+    state.presetsFolder = state.contentFolder.getChildFile ("Preset Banks");
+    if (! state.presetsFolder.isDirectory())
+        state.presetsFolder.createDirectory();
+
+    state.updatePresetList();
+}
+
+void ThumpvaultAudioProcessor::loadStartUpPreset()
+{
+    auto& state = pluginState;
+    if (state.loadPreset (state.presetsFolder.getChildFile ("Init.808Preset")))
+    {
+        state.currentPresetFile = juce::File();
+        state.presetName = "Init";
+    }
+}
+
+void ThumpvaultAudioProcessor::readSettingsFile()
+{
+    auto& state = pluginState;
+    const auto file = state.contentFolder.getChildFile ("Settings.txt");
+
+    if (! file.existsAsFile())
+        state.saveSettingsFile (juce::XmlElement ("Settings"));
+
+    if (const auto xml = juce::XmlDocument::parse (file))
+        if (xml->hasAttribute ("SkinName"))
+            state.skinName = xml->getStringAttribute ("SkinName");
+}
+
+void ThumpvaultAudioProcessor::addParameters()
+{
+}
+
+void ThumpvaultAudioProcessor::bindProcessorParameters()
+{
+    pluginState.bindToFunction (MASTER_GAIN, [this] (float decibels)
+    {
+        const juce::ScopedLock lock (getCallbackLock());
+        masterGain.setNow ((float) std::exp2 (decibels * 0.16609640474436813));
+    });
+}
+
+//==============================================================================
+void ThumpvaultAudioProcessor::prepareToPlay (double sampleRate, int)
+{
+    masterGain.rampLength = (int) std::floor (0.04 * sampleRate);
+    masterGain.current = masterGain.target;
+    masterGain.stepsLeft = 0;
+}
+
+bool ThumpvaultAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    // The chain reads and writes exactly two output channels.
+    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+}
+
+void ThumpvaultAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    if (! buffer.hasBeenCleared())
+        buffer.clear();
+
+    readHostPosition();
+
+    const auto total = buffer.getNumSamples();
+    for (int start = 0; start < total; start += maxSliceLength)
+        processSlice (buffer, start, juce::jmin (maxSliceLength, total - start));
+
+    feedLevelMeter (buffer);
+    midi.clear();
+}
+
+void ThumpvaultAudioProcessor::readHostPosition()
+{
+    hostPosition.resetToDefault();
+    hostPositionValid = false;
+
+    if (auto* playHead = getPlayHead())
+    {
+        if (const auto position = playHead->getPosition())
+        {
+            hostPositionValid = true;
+            if (const auto bpm = position->getBpm())
+                hostPosition.bpm = *bpm;
+            if (const auto sig = position->getTimeSignature())
+            {
+                hostPosition.timeSigNumerator = sig->numerator;
+                hostPosition.timeSigDenominator = sig->denominator;
+            }
+            hostPosition.isPlaying = position->getIsPlaying();
+            if (const auto ppq = position->getPpqPosition())
+                hostPosition.ppqPosition = *ppq;
+            if (const auto bar = position->getPpqPositionOfLastBarStart())
+                hostPosition.ppqPositionOfLastBarStart = *bar;
+            if (const auto samples = position->getTimeInSamples())
+                hostPosition.timeInSamples = *samples;
+            if (const auto seconds = position->getTimeInSeconds())
+                hostPosition.timeInSeconds = *seconds;
+
+            pluginState.tempo.updateFromHost (hostPosition.bpm, hostPosition.timeSigNumerator,
+                                              hostPosition.timeSigDenominator);
+        }
+    }
+}
+
+void ThumpvaultAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, int start, int numSamples)
+{
+    auto* left = buffer.getWritePointer (0, start);
+    auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, start) : left;
+
+    masterGain.apply (left, right, numSamples);
+
+    for (auto* channel : { left, right })
+        juce::FloatVectorOperations::clip (channel, channel, -outputCeiling, outputCeiling, numSamples);
+}
+
+void ThumpvaultAudioProcessor::LinearGain::apply (float* left, float* right, int numSamples) noexcept
+{
+    if (stepsLeft <= 0)
+    {
+        juce::FloatVectorOperations::multiply (left, target, numSamples);
+        if (right != left)
+            juce::FloatVectorOperations::multiply (right, target, numSamples);
+        return;
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        if (stepsLeft > 0)
+        {
+            current = --stepsLeft == 0 ? target : current + step;
+        }
+        left[i] *= current;
+        if (right != left)
+            right[i] *= current;
+    }
+}
+
+void ThumpvaultAudioProcessor::feedLevelMeter (const juce::AudioBuffer<float>& buffer)
+{
+    // getActiveEditor() checks under the processor's editor lock.
+    if (levelMeter != nullptr && getActiveEditor() != nullptr)
+        levelMeter->feed (buffer, buffer.getNumSamples());
+}
+
+//==============================================================================
+void ThumpvaultAudioProcessor::beforePresetLoaded()
+{
+    {
+        const juce::ScopedLock lock (getCallbackLock());
+        suspendProcessing (true);
+    }
+
+    for (auto* id : { &SEQUENCER_ON, &SEQUENCER_SPEED, &SEQUENCER_STEPS })
+        pluginState.getParameter (*id).locked = sequencerLocked;
+}
+
+void ThumpvaultAudioProcessor::presetLoaded()
+{
+    for (auto* id : { &SEQUENCER_ON, &SEQUENCER_SPEED, &SEQUENCER_STEPS })
+        pluginState.getParameter (*id).locked = false;
+
+    const juce::ScopedLock lock (getCallbackLock());
+    suspendProcessing (false);
+}
+
+juce::AudioProcessorEditor* ThumpvaultAudioProcessor::createEditor()
+{
+    return new juce::GenericAudioProcessorEditor (*this);
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new ThumpvaultAudioProcessor();
+}

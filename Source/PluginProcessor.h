@@ -1,0 +1,64 @@
+#pragma once
+
+#include "corvane_lib/processor/ExoAudioProcessor.h"
+
+namespace corvane { class LevelMeter; }
+
+/** The instrument: its sound engine, its parameters and the per-block audio chain. */
+class ThumpvaultAudioProcessor : public corvane::ExoAudioProcessor
+{
+public:
+    /** The voice's buffers hold this many samples; longer host blocks are rendered in slices. */
+    static constexpr int maxSliceLength = 4096;
+
+    ThumpvaultAudioProcessor();
+    ~ThumpvaultAudioProcessor() override;
+
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using corvane::ExoAudioProcessor::processBlock;
+
+    juce::AudioProcessorEditor* createEditor() override;
+
+    virtual void beforePresetLoaded() override;
+    void presetLoaded() override;
+
+    /** Registers every parameter, stage set, wavetable and the effect order with the state. */
+    void addParameters();
+
+    corvane::LevelMeter* levelMeter = nullptr;
+    bool sequencerLocked = false;
+
+    /** Overrides the content folder (tests and portable set-ups use THUMPVAULT_CONTENT_DIR). */
+    static juce::File getDefaultContentFolder();
+
+private:
+    /** Linear gain with an optional ramp; no path starts one today, but a host may in future. */
+    struct LinearGain
+    {
+        float current = 0.0f;
+        float target = 0.0f;
+        int stepsLeft = 0;
+        float step = 0.0f;
+        int rampLength = 0;
+
+        void setNow (float value) noexcept { current = target = value; stepsLeft = 0; rampLength = 0; }
+        void apply (float* left, float* right, int numSamples) noexcept;
+    };
+
+    void setUpContentFolders();
+    void loadStartUpPreset();
+    void readSettingsFile();
+    void bindProcessorParameters();
+    void processSlice (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+    void readHostPosition();
+    void feedLevelMeter (const juce::AudioBuffer<float>& buffer);
+
+    LinearGain masterGain;
+    juce::AudioPlayHead::CurrentPositionInfo hostPosition;
+    bool hostPositionValid = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThumpvaultAudioProcessor)
+};

@@ -1,0 +1,458 @@
+#include "PluginState.h"
+
+#include "corvane_lib/dsp/EffectRackOrder.h"
+#include "corvane_lib/dsp/EnvelopeStages.h"
+#include "corvane_lib/dsp/ModulationMatrixState.h"
+#include "corvane_lib/dsp/Sample.h"
+#include "corvane_lib/dsp/Wavetable.h"
+#include "corvane_lib/processor/ExoAudioProcessor.h"
+#include "corvane_lib/processor/LevelMeter.h"
+#include "corvane_lib/util/FileListing.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace corvane
+{
+namespace
+{
+// Samples longer than this are refused when read from a document; a minute at the highest
+// sample rate the instrument supports.
+constexpr juce::int64 maxSampleFrames = 60 * 192000;
+
+const juce::XmlElement* findChild (const juce::XmlElement& root, const juce::String& tag)
+{
+    for (auto* child : root.getChildIterator())
+        if (child->getTagName().equalsIgnoreCase (tag))
+            return child;
+    return nullptr;
+}
+
+juce::String wavImageAsBase64 (const Sample& sample)
+{
+    juce::MemoryBlock bytes;
+    {
+        juce::WavAudioFormat wav;
+        const auto channels = sample.buffer->getNumChannels();
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::MemoryOutputStream (bytes, false), sample.sampleRate,
+                                 juce::AudioChannelSet::canonicalChannelSet (channels), 32, {}, 0));
+        if (writer == nullptr)
+            return {};
+        writer->writeFromAudioSampleBuffer (*sample.buffer, 0, sample.buffer->getNumSamples());
+    }
+    return bytes.toBase64Encoding();
+}
+} // namespace
+
+//==============================================================================
+PluginState::PluginState (juce::AudioProcessor& owner)
+    : processor (&owner)
+{
+    dummyParameter = std::make_unique<ExoAudioParameter> ("dummy", "dum", 0.0f, 0.0f, 1.0f, 0.0f, 1.0f);
+}
+
+PluginState::~PluginState()
+{
+    // Parameters outlive the state (the processor owns them): they must not call back into it.
+    for (auto* p : parameters)
+        p->removeListener (this);
+}
+
+//==============================================================================
+ExoAudioParameter* PluginState::addAudioParameter (ExoAudioParameter* p, bool, bool)
+{
+    processor->addParameter (p);
+    parameters.add (p);
+    p->addListener (this);
+    return p;
+}
+
+ExoAudioParameter* PluginState::addAudioParameter (bool, ExoAudioParameter* p)
+{
+    if (modulationState != nullptr)
+    {
+        p->modulationState = modulationState.get();
+        p->destinationIndex = modulationState->destinationNames.size();
+        modulationState->destinationNames.add (p->getName (1024));
+    }
+    return addAudioParameter (p, false, false);
+}
+
+void PluginState::addStringParameter (const juce::String& name, const juce::String& value)
+{
+    stringParameters.add (new StringParameter (name, value));
+}
+
+void PluginState::addSample (Sample* sampleSlot)
+{
+    samples.addIfNotAlreadyThere (sampleSlot);
+}
+
+void PluginState::addEnvelope (EnvelopeStages* envelope)
+{
+    envelope->setTempo (&tempo);
+    envelopes.add (envelope);
+}
+
+void PluginState::addWavetable (Wavetable* w, bool)
+{
+    wavetables.add (w);
+    w->savedWithData = true;
+    w->folder = w->isLFOShape ? lfoShapesFolder : wavetablesFolder;
+    w->availableNames = w->isLFOShape ? lfoShapeNames : wavetableNames;
+    w->processor = processor;
+}
+
+void PluginState::addEffectOrder (EffectRackOrder* order)
+{
+    effectOrders.add (order);
+}
+
+void PluginState::setModulationState (std::unique_ptr<ModulationMatrixState> state)
+{
+    modulationState = std::move (state);
+}
+
+void PluginState::addLevelMeter (LevelMeter* meter)
+{
+    levelMeters.add (meter);
+}
+
+//==============================================================================
+ExoAudioParameter& PluginState::getParameter (const juce::String& id) const
+{
+    for (auto* p : parameters)
+        if (p->getID() == id)
+            return *p;
+    return *dummyParameter;
+}
+
+bool PluginState::hasParameter (const juce::String& id) const
+{
+    return &getParameter (id) != dummyParameter.get();
+}
+
+StringParameter* PluginState::getStringParameter (const juce::String& name) const
+{
+    for (auto* s : stringParameters)
+        if (s->name == name)
+            return s;
+    return nullptr;
+}
+
+EnvelopeStages* PluginState::getEnvelope (const juce::String& name) const
+{
+    for (auto* e : envelopes)
+        if (e->getName() == name)
+            return e;
+    return nullptr;
+}
+
+Wavetable* PluginState::getWavetable (const juce::String& id) const
+{
+    for (auto* w : wavetables)
+        if (w->getID() == id)
+            return w;
+    return nullptr;
+}
+
+EffectRackOrder* PluginState::getEffectOrder (const juce::String& id) const
+{
+    for (auto* o : effectOrders)
+        if (o->getID() == id)
+            return o;
+    return nullptr;
+}
+
+//==============================================================================
+void PluginState::bind (const juce::String& id, juce::Slider* slider)
+{
+    getParameter (id).bind (slider);
+}
+
+void PluginState::bind (const juce::String& id, juce::Button* button, bool)
+{
+    getParameter (id).bind (button);
+}
+
+int PluginState::bindToFunction (const juce::String& id, std::function<void (float)> f, bool)
+{
+    auto& p = getParameter (id);
+    p.addBoundFunction (f);
+    f (p.getRangedValue());
+    return p.destinationIndex;
+}
+
+void PluginState::popupMenuResult (ExoAudioParameter& p, int result)
+{
+    if (result == 1)
+        midiLearnRequested = true;
+    else if (result == 2)
+        midiUnlearnRequested = true;
+    else
+        return;
+
+    midiLearnParameter = &p;
+}
+
+//==============================================================================
+std::unique_ptr<juce::XmlElement> PluginState::convertStateToXml() const
+{
+    auto root = std::make_unique<juce::XmlElement> (rootTag);
+
+    writeSamples (*root);
+
+    if (presetName.isNotEmpty())
+        root->setAttribute ("preset", presetName);
+    if (bankName.isNotEmpty())
+        root->setAttribute ("bank", bankName);
+    root->setAttribute ("PresetVersion", currentPresetVersion);
+
+    for (auto* p : parameters)
+        root->setAttribute (p->getID(), (double) p->getValue());
+
+    for (auto* e : envelopes)
+        e->writeToXml (*root);
+
+    for (auto* s : stringParameters)
+        root->setAttribute (s->identifier, s->value);
+
+    for (auto* o : effectOrders)
+        root->setAttribute (o->getID(), o->toString());
+
+    for (auto* w : wavetables)
+        if (w->savedWithData)
+            w->writeToXml (*root);
+
+    if (modulationState != nullptr)
+        modulationState->writeToXml (*root);
+
+    for (auto* f : floatArrayParameters)
+        root->setAttribute (f->name, f->toString());
+
+    return root;
+}
+
+void PluginState::writeSamples (juce::XmlElement& root) const
+{
+    for (auto* s : samples)
+    {
+        if (s->buffer == nullptr || s->buffer->getNumSamples() == 0)
+            continue;
+
+        auto* e = root.createNewChildElement (s->slotName);
+        e->setAttribute ("FileName", s->name);
+        e->setAttribute ("LoopStart", s->loopStart);
+        e->setAttribute ("LoopEnd", s->loopEnd);
+        e->setAttribute ("Length", s->length);
+        e->setAttribute ("AudioBuffer", wavImageAsBase64 (*s));
+    }
+}
+
+void PluginState::updateStateFromXML (const juce::XmlElement* xml)
+{
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootTag))
+        return;
+
+    notifyListeners ([] (Listener& l) { l.beforePresetLoaded(); });
+
+    presetName = xml->getStringAttribute ("preset");
+    bankName = xml->getStringAttribute ("bank");
+    loadedPresetVersion = xml->getIntAttribute ("PresetVersion");
+
+    setProcessingSuspended (true);
+
+    readSamples (*xml);
+    readEnvelopes (*xml);
+    readStringParameters (*xml);
+    readEffectOrders (*xml);
+    readModulationMatrix (*xml);
+    readParameters (*xml);
+    readWavetables (*xml);
+    readFloatArrays (*xml);
+
+    notifyListeners ([] (Listener& l) { l.presetLoaded(); });
+
+    processor->updateHostDisplay (juce::AudioProcessor::ChangeDetails()
+                                      .withLatencyChanged (true)
+                                      .withParameterInfoChanged (true)
+                                      .withProgramChanged (true));
+
+    setProcessingSuspended (false);
+}
+
+void PluginState::setProcessingSuspended (bool shouldBeSuspended)
+{
+    processor->suspendProcessing (shouldBeSuspended);
+}
+
+void PluginState::readSamples (const juce::XmlElement& root)
+{
+    for (auto* s : samples)
+    {
+        const auto* e = findChild (root, s->slotName);
+        if (e == nullptr)
+        {
+            s->buffer.reset();
+            s->length = 0;
+            continue;
+        }
+
+        juce::MemoryBlock bytes;
+        if (! e->hasAttribute ("AudioBuffer") || ! bytes.fromBase64Encoding (e->getStringAttribute ("AudioBuffer")))
+            continue;
+
+        s->buffer.reset();
+        s->length = 0;
+
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (new juce::MemoryInputStream (bytes, false), true));
+
+        if (reader == nullptr || reader->sampleRate <= 0.0 || reader->numChannels < 1
+            || reader->bitsPerSample < 1 || reader->bitsPerSample > 32)
+            continue;
+
+        // The stored length is only believed as far as the audio that is really there.
+        const auto length = (int) juce::jlimit<juce::int64> (0, juce::jmin (reader->lengthInSamples, maxSampleFrames),
+                                                            (juce::int64) e->getIntAttribute ("Length"));
+        s->name = e->getStringAttribute ("FileName");
+        s->loopStart = juce::jlimit (0, juce::jmax (0, length - 1), e->getIntAttribute ("LoopStart"));
+        s->loopEnd = juce::jlimit (0, juce::jmax (0, length - 1), e->getIntAttribute ("LoopEnd", length - 1));
+        s->sampleRate = reader->sampleRate;
+
+        auto buffer = std::make_unique<juce::AudioBuffer<float>> (2, length);
+        buffer->clear();
+        reader->read (buffer.get(), 0, length, 0, true, true);
+        s->length = length;
+        s->buffer = std::move (buffer);
+    }
+}
+
+void PluginState::readEnvelopes (const juce::XmlElement& root)
+{
+    for (auto* env : envelopes)
+        if (const auto* e = findChild (root, env->getName()))
+            env->readFromXml (*e);
+}
+
+void PluginState::readStringParameters (const juce::XmlElement& root)
+{
+    for (auto* s : stringParameters)
+        s->apply (root.getStringAttribute (s->identifier, s->defaultValue));
+}
+
+void PluginState::readEffectOrders (const juce::XmlElement& root)
+{
+    for (auto* o : effectOrders)
+        o->fromString (root.getStringAttribute (o->getID()));
+}
+
+void PluginState::readModulationMatrix (const juce::XmlElement& root)
+{
+    if (modulationState == nullptr)
+        return;
+
+    const juce::ScopedLock callbackLock (processor->getCallbackLock());
+    modulationState->readFromXml (findChild (root, "Matrix"));
+}
+
+void PluginState::readParameters (const juce::XmlElement& root)
+{
+    auto* exoProcessor = dynamic_cast<ExoAudioProcessor*> (processor);
+    for (auto* p : parameters)
+    {
+        auto v = p->getDefaultValue();
+        if (root.hasAttribute (p->getID()))
+            v = (float) root.getDoubleAttribute (p->getID());
+
+        if (loadedPresetVersion == 0 && exoProcessor != nullptr)
+            v = exoProcessor->LoadingOldParameterValueFromPreset (p->getID(), v);
+
+        // Stored values are normalised; anything else is damage, not a sound.
+        if (! std::isfinite (v))
+            v = p->getDefaultValue();
+        p->setValue (juce::jlimit (0.0f, 1.0f, v));
+    }
+}
+
+void PluginState::readWavetables (const juce::XmlElement& root)
+{
+    for (auto* w : wavetables)
+        if (const auto* e = findChild (root, w->getID()))
+            w->readFromXml (*e);
+}
+
+void PluginState::readFloatArrays (const juce::XmlElement& root)
+{
+    for (auto* f : floatArrayParameters)
+        f->setFromString (root.getStringAttribute (f->name));
+}
+
+//==============================================================================
+bool PluginState::writeTextDocument (const juce::XmlElement& xml, const juce::File& file)
+{
+    // The framework's default text format: declaration, lines wrapped at 60 columns, CRLF.
+    const auto text = xml.toString (juce::XmlElement::TextFormat());
+
+    juce::TemporaryFile temp (file);
+    if (! temp.getFile().replaceWithText (text, false, false, nullptr))
+        return false;
+    return temp.overwriteTargetFileWithTemporary();
+}
+
+bool PluginState::savePreset (const juce::File& file)
+{
+    const auto document = convertStateToXml();
+    if (! writeTextDocument (*document, file))
+        return false;
+
+    updatePresetList();
+    currentPresetFile = file;
+    presetName = file.getFileNameWithoutExtension();
+    bankName = file.getParentDirectory().getFileName();
+    return true;
+}
+
+bool PluginState::loadPreset (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return false;
+
+    juce::XmlDocument document (file);
+    const auto xml = document.getDocumentElement();
+    if (xml == nullptr)
+    {
+        writeDebugFile (document.getLastParseError());
+        return false;
+    }
+
+    currentPresetFile = file;
+    updateStateFromXML (xml.get());
+    presetName = file.getFileNameWithoutExtension();
+    bankName = file.getParentDirectory().getFileName();
+    return true;
+}
+
+void PluginState::writeDebugFile (const juce::String& message) const
+{
+    const auto target = contentFolder.getChildFile ("Preset Debug.txt");
+    juce::TemporaryFile temp (target);
+    const auto text = message.replace ("\r\n", "\n").replace ("\n", "\r\n");
+    if (temp.getFile().replaceWithText (text, false, false, nullptr))
+        temp.overwriteTargetFileWithTemporary();
+}
+
+bool PluginState::saveSettingsFile (const juce::XmlElement& settings) const
+{
+    // The temporary-file replacement swaps the old file out only once the new one is complete.
+    return writeTextDocument (settings, contentFolder.getChildFile ("Settings.txt"));
+}
+
+void PluginState::updatePresetList()
+{
+    presetFiles.clearQuick();
+    listFilesAsFileArray (presetsFolder, presetFiles, "*." + presetExtension, true);
+}
+
+} // namespace corvane

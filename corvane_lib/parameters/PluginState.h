@@ -1,0 +1,148 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include "ExoAudioParameter.h"
+#include "StringParameter.h"
+#include "FloatArrayParameter.h"
+#include "corvane_lib/processor/BPMAndTimeSignature.h"
+
+#include <memory>
+
+namespace corvane
+{
+class LevelMeter;
+class ModulationMatrixState;
+class EnvelopeStages;
+class Wavetable;
+class EffectRackOrder;
+struct Sample;
+
+/** The registry of everything that makes up a sound, and the one place that turns it into
+    the XML document of presets and host states and back. */
+class PluginState : public ExoAudioParameter::Listener
+{
+public:
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void beforePresetLoaded() {}
+        virtual void presetLoaded() {}
+    };
+
+    explicit PluginState (juce::AudioProcessor& owner);
+    ~PluginState() override;
+
+    //== registration =========================================================
+    /** Registers a host parameter that is not a modulation destination. */
+    ExoAudioParameter* addAudioParameter (ExoAudioParameter* p, bool = false, bool = false);
+    /** Registers a host parameter as the next modulation destination. */
+    ExoAudioParameter* addAudioParameter (bool, ExoAudioParameter* p);
+    void addStringParameter (const juce::String& name, const juce::String& value);
+    void addSample (Sample* sampleSlot);
+    void addEnvelope (EnvelopeStages* envelope);
+    void addWavetable (Wavetable* wavetable, bool = false);
+    void addEffectOrder (EffectRackOrder* order);
+    void setModulationState (std::unique_ptr<ModulationMatrixState> state);
+    void addLevelMeter (LevelMeter* meter);
+
+    //== lookups ==============================================================
+    /** The parameter with exactly this ID, or the dummy parameter. */
+    ExoAudioParameter& getParameter (const juce::String& id) const;
+    bool hasParameter (const juce::String& id) const;
+    const juce::Array<ExoAudioParameter*>& getParameters() const noexcept { return parameters; }
+    ExoAudioParameter& getDummyParameter() const noexcept { return *dummyParameter; }
+    StringParameter* getStringParameter (const juce::String& name) const;
+    EnvelopeStages* getEnvelope (const juce::String& name) const;
+    Wavetable* getWavetable (const juce::String& id) const;
+    EffectRackOrder* getEffectOrder (const juce::String& id) const;
+    ModulationMatrixState* getModulationState() const noexcept { return modulationState.get(); }
+    const juce::OwnedArray<LevelMeter>& getLevelMeters() const noexcept { return levelMeters; }
+
+    //== binding ==============================================================
+    void bind (const juce::String& id, juce::Slider* slider);
+    void bind (const juce::String& id, juce::Button* button, bool = false);
+    /** Binds f, calls it at once with the current ranged value, and returns the parameter's
+        modulation-destination index (0 when it is not a destination). */
+    int bindToFunction (const juce::String& id, std::function<void (float)> f, bool = false);
+
+    //== documents ============================================================
+    std::unique_ptr<juce::XmlElement> convertStateToXml() const;
+    void updateStateFromXML (const juce::XmlElement* xml);
+    bool savePreset (const juce::File& file);
+    bool loadPreset (const juce::File& file);
+    bool saveSettingsFile (const juce::XmlElement& settings) const;
+    void updatePresetList();
+
+    /** Writes a document as text: declaration, 60-column wrap, CRLF, replaced atomically. */
+    static bool writeTextDocument (const juce::XmlElement& xml, const juce::File& file);
+
+    //== listeners ============================================================
+    void addListener (Listener* l) { listeners.addIfNotAlreadyThere (l); }
+    void removeListener (Listener* l) { listeners.removeAllInstancesOf (l); }
+
+    void parameterChanged (ExoAudioParameter&) override {}
+    void popupMenuResult (ExoAudioParameter& p, int result) override;
+
+    //== public fields ========================================================
+    BPMAndTimeSignature tempo;
+    std::atomic<int> displayedSequencerStep { 0 };
+    std::unique_ptr<juce::LookAndFeel> lookAndFeel;
+    bool midiLearnRequested = false;
+    bool midiUnlearnRequested = false;
+    ExoAudioParameter* midiLearnParameter = nullptr;
+    juce::String skinName;
+    juce::File contentFolder;
+    bool sequencerLocked = false;
+    int currentPresetVersion = 0;
+    int loadedPresetVersion = 0;
+    juce::String productFolderName;
+    juce::NamedValueSet properties;
+    juce::File currentPresetFile;
+    juce::Array<juce::File> presetFiles;
+    juce::File wavetablesFolder, lfoShapesFolder;
+    juce::StringArray wavetableNames, lfoShapeNames;
+    juce::String presetName { "Init" };
+    juce::String bankName { "Arps" };
+    juce::File presetsFolder;
+    juce::String presetExtension { "808Preset" };
+    juce::AudioProcessor* processor = nullptr;
+
+    static constexpr const char* rootTag = "PluginState";
+
+private:
+    void writeSamples (juce::XmlElement& root) const;
+    void readSamples (const juce::XmlElement& root);
+    void readEnvelopes (const juce::XmlElement& root);
+    void readStringParameters (const juce::XmlElement& root);
+    void readEffectOrders (const juce::XmlElement& root);
+    void readModulationMatrix (const juce::XmlElement& root);
+    void readParameters (const juce::XmlElement& root);
+    void readWavetables (const juce::XmlElement& root);
+    void readFloatArrays (const juce::XmlElement& root);
+    void setProcessingSuspended (bool shouldBeSuspended);
+    void writeDebugFile (const juce::String& message) const;
+
+    template <typename Callback>
+    void notifyListeners (Callback&& callback)
+    {
+        for (int i = listeners.size(); --i >= 0;)
+            callback (*listeners.getUnchecked (i));
+    }
+
+    juce::Array<ExoAudioParameter*> parameters;
+    juce::Array<Sample*> samples;
+    juce::OwnedArray<LevelMeter> levelMeters;
+    std::unique_ptr<ModulationMatrixState> modulationState;
+    juce::Array<Listener*> listeners;
+    juce::OwnedArray<StringParameter> stringParameters;
+    juce::OwnedArray<EffectRackOrder> effectOrders;
+    juce::OwnedArray<EnvelopeStages> envelopes;
+    juce::OwnedArray<Wavetable> wavetables;
+    juce::OwnedArray<FloatArrayParameter> floatArrayParameters;
+    std::unique_ptr<ExoAudioParameter> dummyParameter;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginState)
+};
+
+} // namespace corvane

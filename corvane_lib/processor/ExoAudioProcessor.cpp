@@ -1,0 +1,87 @@
+#include "ExoAudioProcessor.h"
+
+namespace corvane
+{
+ExoAudioProcessor::ExoAudioProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      pluginState (*this)
+{
+    pluginState.properties.set ("uiRatio", 1.0);
+    pluginState.contentFolder = getMakerFolder();
+    pluginState.addListener (this);
+}
+
+ExoAudioProcessor::~ExoAudioProcessor()
+{
+    pluginState.removeListener (this);
+}
+
+juce::File ExoAudioProcessor::getMakerFolder()
+{
+    // The system-wide data folder is not writable by a normal user on Linux, so the maker's
+    // folder lives in the user's data home.
+    auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
+    auto base = juce::File::isAbsolutePath (dataHome)
+                    ? juce::File (dataHome)
+                    : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".local/share");
+    return base.getChildFile ("Corvane Audio");
+}
+
+const juce::String ExoAudioProcessor::getName() const
+{
+    return "Corvane Thumpvault";
+}
+
+const juce::String ExoAudioProcessor::getProgramName (int)
+{
+    return pluginState.presetName;
+}
+
+const juce::String ExoAudioProcessor::getInputChannelName (int channelIndex) const
+{
+    return juce::String (channelIndex + 1);
+}
+
+const juce::String ExoAudioProcessor::getOutputChannelName (int channelIndex) const
+{
+    return juce::String (channelIndex + 1);
+}
+
+void ExoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto xml = pluginState.convertStateToXml();
+    copyXmlToBinary (*xml, destData);
+
+    if (uiWidth >= 1)
+    {
+        pluginState.addStringParameter ("UIWidth", juce::String (uiWidth));
+        pluginState.addStringParameter ("UIHeight", juce::String (uiHeight));
+    }
+}
+
+void ExoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    {
+        const juce::ScopedLock lock (getCallbackLock());
+        if (data != nullptr && sizeInBytes > 8)
+            if (const auto xml = getXmlFromBinary (data, sizeInBytes))
+                pluginState.updateStateFromXML (xml.get());
+    }
+
+    readEditorSizeFromState();
+}
+
+void ExoAudioProcessor::readEditorSizeFromState()
+{
+    auto readInt = [this] (const char* name)
+    {
+        const auto* s = pluginState.getStringParameter (name);
+        return s != nullptr ? s->value.getIntValue() : 0;
+    };
+    uiWidth = readInt ("UIWidth");
+    uiHeight = readInt ("UIHeight");
+}
+
+} // namespace corvane
