@@ -1,6 +1,10 @@
 #include "PluginProcessor.h"
 
+#include "ParameterCatalogue.h"
 #include "ThumpvaultIdentifiers.h"
+#include "corvane_lib/dsp/EffectRackOrder.h"
+#include "corvane_lib/dsp/EnvelopeStages.h"
+#include "corvane_lib/dsp/Wavetable.h"
 #include "corvane_lib/dsp/ModulationMatrixState.h"
 #include "corvane_lib/processor/LevelMeter.h"
 #include "corvane_lib/util/FileListing.h"
@@ -91,10 +95,35 @@ void ThumpvaultAudioProcessor::readSettingsFile()
 
 void ThumpvaultAudioProcessor::addParameters()
 {
+    auto& state = pluginState;
+
+    for (auto [id, type] : { std::pair (MASTER_ENV_STATE, 1), { MOD_ENV1, 1 }, { MOD_ENV2, 1 }, { PITCH_SLIDE_ENV_STATE, 3 } })
+        state.addEnvelope (new corvane::EnvelopeStages (id, type));
+
+    ParameterCatalogue::registerRange (state, 0, 40);
+
+    for (auto& id : { OSC1_WAVETABLE, OSC2_WAVETABLE, LFO1_WAVETABLE, LFO2_WAVETABLE })
+        state.addWavetable (new corvane::Wavetable (id));
+
+    ParameterCatalogue::registerRange (state, 41, 60);
+    state.addEffectOrder (new corvane::EffectRackOrder (GLOBAL_EFFECT_ORDER, 5));
+    ParameterCatalogue::registerRange (state, 61, 102);
 }
 
 void ThumpvaultAudioProcessor::bindProcessorParameters()
 {
+    for (auto [syncId, speedId] : { std::pair (LFO1_SYNC, LFO1_SPEED), { LFO2_SYNC, LFO2_SPEED } })
+    {
+        auto* speed = &pluginState.getParameter (speedId);
+        pluginState.bindToFunction (syncId, [this, speed] (float sync)
+        {
+            if (sync != 0.0f)
+                speed->setType (new corvane::BeatFractionParameterType (1, pluginState.tempo, -1.0f, false));
+            else
+                speed->setType (new corvane::FrequencyParameterType());
+        });
+    }
+
     pluginState.bindToFunction (MASTER_GAIN, [this] (float decibels)
     {
         const juce::ScopedLock lock (getCallbackLock());

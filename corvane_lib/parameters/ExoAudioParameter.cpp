@@ -207,16 +207,18 @@ juce::String PercentParameter::getValueText() const
 
 juce::String SecondsParameter::getValueText() const
 {
+    // Decided on the rounded figure, so that a skewed 0.99999994 s reads "1.00 sec", not "1000 ms".
     const auto seconds = getRangedValue();
-    if (seconds >= 1.0f)
+    const auto ms = juce::roundToInt (seconds * 1000.0f);
+    if (ms >= 1000)
         return juce::String (seconds, 2) + " sec";
-    return juce::String (juce::roundToInt (seconds * 1000.0f)) + " ms";
+    return juce::String (ms) + " ms";
 }
 
 juce::String MilliSecondsParameter::getValueText() const
 {
     const auto ms = getRangedValue();
-    if (ms >= 1000.0f)
+    if (std::round (ms * 10.0f) >= 10000.0f)
         return juce::String (ms * 0.001f, 2) + " sec";
     return juce::String (ms, 1) + " ms";
 }

@@ -8,6 +8,7 @@
 #include "corvane_lib/processor/ExoAudioProcessor.h"
 #include "corvane_lib/processor/LevelMeter.h"
 #include "corvane_lib/util/FileListing.h"
+#include "corvane_lib/util/XmlParsing.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -392,6 +393,10 @@ void PluginState::readFloatArrays (const juce::XmlElement& root)
 //==============================================================================
 bool PluginState::writeTextDocument (const juce::XmlElement& xml, const juce::File& file)
 {
+    // Never replace a folder that happens to carry the file's name.
+    if (file.isDirectory())
+        return false;
+
     // The framework's default text format: declaration, lines wrapped at 60 columns, CRLF.
     const auto text = xml.toString (juce::XmlElement::TextFormat());
 
@@ -419,11 +424,11 @@ bool PluginState::loadPreset (const juce::File& file)
     if (! file.existsAsFile())
         return false;
 
-    juce::XmlDocument document (file);
-    const auto xml = document.getDocumentElement();
+    juce::String error;
+    const auto xml = parseCompleteXml (file, error);
     if (xml == nullptr)
     {
-        writeDebugFile (document.getLastParseError());
+        writeDebugFile (error);
         return false;
     }
 

@@ -1,5 +1,7 @@
 #include "ExoAudioProcessor.h"
 
+#include "corvane_lib/util/XmlParsing.h"
+
 namespace corvane
 {
 ExoAudioProcessor::ExoAudioProcessor()
@@ -65,12 +67,27 @@ void ExoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     {
         const juce::ScopedLock lock (getCallbackLock());
-        if (data != nullptr && sizeInBytes > 8)
-            if (const auto xml = getXmlFromBinary (data, sizeInBytes))
-                pluginState.updateStateFromXML (xml.get());
+        if (const auto xml = parseStateBlock (data, sizeInBytes))
+            pluginState.updateStateFromXML (xml.get());
     }
 
     readEditorSizeFromState();
+}
+
+std::unique_ptr<juce::XmlElement> ExoAudioProcessor::parseStateBlock (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != stateMagic)
+        return {};
+
+    const auto storedLength = juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (storedLength < 1)
+        return {};
+
+    const auto length = (int) juce::jmin ((juce::uint32) (sizeInBytes - 8), storedLength);
+    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, length);
+
+    juce::String error;
+    return parseCompleteXml (text, error);
 }
 
 void ExoAudioProcessor::readEditorSizeFromState()

@@ -43,6 +43,9 @@ public:
 
     PluginState& getPluginState() noexcept { return pluginState; }
 
+    /** The document inside a binary-XML state block, or null for anything damaged. */
+    static std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes);
+
     /** The folder of everything this maker installs: $XDG_DATA_HOME/Corvane Audio. */
     static juce::File getMakerFolder();
 

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace corvane
+{
+/** Parses a whole XML document and refuses one that stops before its root element is closed.
+    The framework's parser accepts a truncated document as a shorter one, which would turn a
+    damaged preset or host state into a silent reset of everything it lacks. */
+std::unique_ptr<juce::XmlElement> parseCompleteXml (const juce::String& text, juce::String& error);
+
+/** The same for a file; a missing or unreadable file is an error too. */
+std::unique_ptr<juce::XmlElement> parseCompleteXml (const juce::File& file, juce::String& error);
+
+} // namespace corvane
