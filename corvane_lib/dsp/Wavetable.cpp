@@ -1,18 +1,267 @@
 #include "Wavetable.h"
 
+#include "FFT.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cmath>
+#include <limits>
+#include <thread>
+
 namespace corvane
 {
-Wavetable::Wavetable (const juce::String& tableId, int size)
-    : id (tableId), values ((size_t) juce::jmax (1, size), 0.0f)
+namespace
 {
+float sanitise (float v) noexcept
+{
+    if (! std::isfinite (v))
+        return 0.0f;
+    // Tiny values would only breed denormals in the oscillators' interpolation.
+    if (std::abs (v) < 1.0e-15f)
+        return 0.0f;
+    return juce::jlimit (-1.0f, 1.0f, v);
 }
+
+/** Stretches one cycle to a new length with wrapped linear interpolation, so a short file keeps
+    its shape (and pitch) at the minimum table size. */
+std::vector<float> stretchCycle (const float* source, int sourceLength, int destLength)
+{
+    std::vector<float> out ((size_t) destLength, 0.0f);
+    for (int k = 0; k < destLength; ++k)
+    {
+        const double pos = (double) k * sourceLength / destLength;
+        const int i = juce::jlimit (0, sourceLength - 1, (int) pos);
+        const int j = i + 1 < sourceLength ? i + 1 : 0;
+        const double f = pos - i;
+        out[(size_t) k] = (float) (source[i] + (source[j] - source[i]) * f);
+    }
+    return out;
+}
+} // namespace
+
+Wavetable::Wavetable (const juce::String& tableId, int size) : id (tableId)
+{
+    const std::vector<float> zeros ((size_t) juce::jlimit (1, maximumLength, size), 0.0f);
+    publish (makeStorage (zeros.data(), (int) zeros.size()));
+}
+
+Wavetable::~Wavetable()
+{
+    while (readers.load() != 0)
+        std::this_thread::yield();
+
+    if (auto* s = current.exchange (nullptr))
+        s->decReferenceCount();
+}
+
+//==============================================================================
+Wavetable::Storage::Ptr Wavetable::makeStorage (const float* samples, int count)
+{
+    if (samples == nullptr || count < 1 || count > maximumLength)
+        return nullptr;
+
+    Storage::Ptr s (new Storage());
+    s->samples.resize ((size_t) count);
+    for (int i = 0; i < count; ++i)
+        s->samples[(size_t) i] = sanitise (samples[i]);
+    return s;
+}
+
+bool Wavetable::publish (Storage::Ptr next)
+{
+    jassert (next != nullptr);
+    const juce::ScopedLock sl (writeLock);
+
+    next->incReferenceCount();
+    auto* old = current.exchange (next.get());
+
+    // A Reader that saw the old storage registered itself before loading the pointer, so once
+    // the count has been zero after the swap nobody can still be inside the old storage.
+    while (readers.load() != 0)
+        std::this_thread::yield();
+
+    const bool sizeChanged = old == nullptr || old->samples.size() != next->samples.size();
+    if (old != nullptr)
+        old->decReferenceCount();
+    return sizeChanged;
+}
+
+Wavetable::Storage::Ptr Wavetable::snapshot() const
+{
+    const juce::ScopedLock sl (writeLock);
+    return Storage::Ptr (current.load());
+}
+
+void Wavetable::notify (bool sizeChanged)
+{
+    for (int i = listeners.size(); --i >= 0;)
+    {
+        if (i >= listeners.size())
+            continue;
+
+        if (auto* l = listeners.getUnchecked (i))
+        {
+            if (sizeChanged)
+                l->wavetableSizeChanged (this);
+            l->wavetableChanged (this);
+        }
+    }
+}
+
+//==============================================================================
+void Wavetable::referToDataFrom (Wavetable* other)
+{
+    if (other == nullptr || other == this)
+        return;
+
+    const bool sizeChanged = publish (other->snapshot());
+    tableCount = other->tableCount;
+    names = other->names;
+    folder = other->folder;
+    notify (sizeChanged);
+}
+
+bool Wavetable::updateTableFromFile (const juce::String& fileName, bool notifyOnSuccess)
+{
+    if (locked || fileName.isEmpty())
+        return false;
+    return updateTableFromFile (folder.getChildFile (fileName + ".wav"), notifyOnSuccess);
+}
+
+bool Wavetable::updateTableFromFile (const juce::File& file, bool notifyOnSuccess)
+{
+    if (locked)
+        return false;
+
+    if (! file.exists() || file.isDirectory())
+    {
+        if (file.getFileName().isNotEmpty())
+        {
+            name = file.getFileNameWithoutExtension() + "-MISSING";
+            missing = true;
+            notify (false);
+        }
+        return false;
+    }
+
+    if (! file.hasFileExtension ("wav"))
+        return false;
+
+    relativePath = file.isAChildOf (folder) ? file.getRelativePathFrom (folder) : file.getFullPathName();
+
+    auto failed = [this]
+    {
+        missing = true;
+        notify (false);
+        return false;
+    };
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    if (auto stream = file.createInputStream())
+        reader.reset (wav.createReaderFor (stream.release(), true));
+
+    if (reader == nullptr || ! (reader->sampleRate > 0.0) || ! std::isfinite (reader->sampleRate)
+        || reader->numChannels < 1 || reader->lengthInSamples < 1 || reader->bitsPerSample > 32
+        || reader->lengthInSamples > maximumLength)
+        return failed();
+
+    const int fileLength = (int) reader->lengthInSamples;
+    juce::AudioBuffer<float> buffer (1, fileLength);
+    buffer.clear();
+    if (! reader->read (&buffer, 0, fileLength, 0, true, false))
+        return failed();
+
+    Storage::Ptr next;
+    if (fileLength <= minimumFileLength)
+    {
+        const auto stretched = stretchCycle (buffer.getReadPointer (0), fileLength, minimumFileLength);
+        next = makeStorage (stretched.data(), minimumFileLength);
+    }
+    else
+    {
+        next = makeStorage (buffer.getReadPointer (0), fileLength);
+    }
+
+    if (next == nullptr)
+        return failed();
+
+    const bool sizeChanged = publish (next);
+    name = file.getFileNameWithoutExtension();
+    missing = false;
+    if (notifyOnSuccess)
+        notify (sizeChanged);
+    return true;
+}
+
+void Wavetable::updateTableWithWaveform (const float* samples, int count)
+{
+    if (auto next = makeStorage (samples, count))
+        notify (publish (next));
+}
+
+//==============================================================================
+int Wavetable::highestHarmonicBelowNyquist (double frequency, double sampleRate) noexcept
+{
+    if (! std::isfinite (frequency) || ! std::isfinite (sampleRate) || frequency <= 0.0 || sampleRate <= 0.0)
+        return 0;
+
+    const double nyquist = sampleRate * 0.5;
+    double h = std::floor (nyquist / frequency);
+    if (h * frequency >= nyquist)
+        h -= 1.0;
+    return (int) juce::jlimit (0.0, (double) maximumLength, h);
+}
+
+void Wavetable::copyBandLimited (float* dest, int destLength, const float* source, int sourceLength,
+                                 int maxHarmonic)
+{
+    if (dest == nullptr || source == nullptr || ! isPowerOfTwo (destLength) || ! isPowerOfTwo (sourceLength)
+        || destLength > maximumLength || sourceLength > maximumLength)
+        return;
+
+    const auto n = (size_t) sourceLength;
+    std::vector<double> re (n), im (n, 0.0);
+    for (size_t k = 0; k < n; ++k)
+        re[k] = std::isfinite (source[k]) ? (double) source[k] : 0.0;
+    fft (sourceLength, re.data(), im.data());
+
+    const int harmonics = juce::jmax (0, juce::jmin (maxHarmonic, destLength / 2 - 1, sourceLength / 2 - 1));
+
+    const auto m = (size_t) destLength;
+    std::vector<double> outRe (m, 0.0), outIm (m, 0.0);
+    outRe[0] = re[0];
+    for (int h = 1; h <= harmonics; ++h)
+    {
+        outRe[(size_t) h] = re[(size_t) h];
+        outIm[(size_t) h] = im[(size_t) h];
+        outRe[m - (size_t) h] = re[n - (size_t) h];
+        outIm[m - (size_t) h] = im[n - (size_t) h];
+    }
+
+    // A forward transform reads the spectrum back time-reversed; undo that and the scaling.
+    fft (destLength, outRe.data(), outIm.data());
+    for (size_t k = 0; k < m; ++k)
+        dest[k] = (float) (outRe[(m - k) % m] / (double) sourceLength);
+}
+
+void Wavetable::copyWavetable (float* dest, int destLength, const float* source, int sourceLength)
+{
+    copyBandLimited (dest, destLength, source, sourceLength, std::numeric_limits<int>::max());
+}
+
+//==============================================================================
+int Wavetable::getLength() const { return (int) snapshot()->samples.size(); }
+
+std::vector<float> Wavetable::copyValues() const { return snapshot()->samples; }
 
 void Wavetable::writeToXml (juce::XmlElement& parent) const
 {
+    const auto s = snapshot();
     auto* e = parent.createNewChildElement (id);
-    e->setAttribute ("size", (int) values.size());
+    e->setAttribute ("size", (int) s->samples.size());
     e->setAttribute ("name", name);
-    juce::MemoryBlock bytes (values.data(), values.size() * sizeof (float));
+    juce::MemoryBlock bytes (s->samples.data(), s->samples.size() * sizeof (float));
     e->setAttribute ("wavetable", bytes.toBase64Encoding());
 }
 
@@ -22,27 +271,19 @@ bool Wavetable::readFromXml (const juce::XmlElement& e)
     if (! bytes.fromBase64Encoding (e.getStringAttribute ("wavetable")))
         return false;
 
-    const auto available = (int) (bytes.getSize() / sizeof (float));
-    const auto size = juce::jmin (e.getIntAttribute ("size"), available);
+    const auto available = (int) juce::jmin ((size_t) maximumLength, bytes.getSize() / sizeof (float));
+    const auto size = e.hasAttribute ("size") ? juce::jmin (e.getIntAttribute ("size"), available) : available;
     if (size < 1)
         return false;
 
     std::vector<float> decoded ((size_t) size);
     std::memcpy (decoded.data(), bytes.getData(), decoded.size() * sizeof (float));
-    for (auto& v : decoded)
-        if (! std::isfinite (v))
-            v = 0.0f;
 
-    values = std::move (decoded);
+    const bool sizeChanged = publish (makeStorage (decoded.data(), size));
     name = e.getStringAttribute ("name", name);
-    notifyListeners();
+    missing = false;
+    notify (sizeChanged);
     return true;
-}
-
-void Wavetable::notifyListeners()
-{
-    for (int i = (int) listeners.size(); --i >= 0;)
-        listeners[(size_t) i](*this);
 }
 
 } // namespace corvane

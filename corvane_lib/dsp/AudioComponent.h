@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace corvane
+{
+class ModulationMatrix;
+
+/** Base of every sample-processing object. Subclasses override only the processing forms they
+    need; the others fall back to the single-sample forms. Nothing here allocates or locks. */
+class AudioComponent
+{
+public:
+    virtual ~AudioComponent() = default;
+
+    /** Filters one sample. */
+    virtual float process (float sample);
+    /** Produces one sample of a generator. */
+    virtual float process();
+    /** Replaces each sample with process (sample). */
+    virtual void process (float* samples, int numSamples);
+    /** Left and right are interleaved into one sequence of single-sample calls. */
+    virtual void process (float* left, float* right, int numSamples);
+    /** Mono and stereo buffers only; other channel counts are left untouched. */
+    virtual void process (juce::AudioBuffer<float>& buffer);
+
+    virtual void prepare (double newSampleRate, int newBlockSize, int newNumChannels);
+    /** Ignores rates that are not positive and finite. */
+    virtual void setSampleRate (double newSampleRate);
+    virtual void setModulationMatrix (ModulationMatrix* matrix);
+
+    juce::String name;
+    /** Written on the message thread, read on the audio thread. */
+    std::atomic<bool> enabled { false };
+    ModulationMatrix* modulationMatrix = nullptr;
+    int numChannels = 2;
+    int blockSize = 0;
+    double sampleRate = 44100.0;
+
+protected:
+    static bool isUsableRate (double rate) noexcept { return std::isfinite (rate) && rate > 0.0; }
+};
+
+} // namespace corvane

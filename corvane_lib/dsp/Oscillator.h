@@ -1,0 +1,62 @@
+#pragma once
+
+#include "AudioComponent.h"
+
+namespace corvane
+{
+/** Phase-accumulating generator. Callers set `frequency` and call updateIncrement() when the
+    pitch moves. Phase and increment are doubles: a float phase stalls for slow LFOs at high
+    sample rates. */
+class Oscillator : public AudioComponent
+{
+public:
+    Oscillator() = default;
+
+    using AudioComponent::process;
+    /** Fills the block with generated samples (the base would feed them through process(float)). */
+    void process (float* samples, int numSamples) override;
+    /** Ignores unusable rates. */
+    void setSampleRate (double newSampleRate) override;
+
+    /** increment = frequency / rateForIncrement, limited to +-0.5 cycles per sample; a
+        non-finite frequency stops the phase. */
+    virtual void updateIncrement();
+
+    void setFrequency (double hz)
+    {
+        frequency = hz;
+        updateIncrement();
+    }
+
+    /** Sets the phase now, wrapped into [0, 1). */
+    void setPhase (double newPhase) noexcept { phase = wrapPhase (newPhase); }
+    /** Returns to startPhase. */
+    void restart() noexcept { phase = wrapPhase (startPhase); }
+
+    static double wrapPhase (double p) noexcept;
+
+    const double twoPi = juce::MathConstants<double>::twoPi;
+    double increment = 440.0 / 44100.0;
+    /** Note number last used to set the frequency; written by callers. */
+    float notePitch = 0.0f;
+    double phase = 0.0;
+    double startPhase = 0.0;
+    double frequency = 440.0;
+    double rateForIncrement = 44100.0;
+
+protected:
+    /** Advances and wraps the phase; tolerates callers writing any value into `phase`. */
+    void advancePhase() noexcept
+    {
+        phase += increment;
+        if (phase >= 1.0)
+            phase -= 1.0;
+        else if (phase < 0.0)
+            phase += 1.0;
+
+        if (! (phase >= 0.0 && phase < 1.0))
+            phase = wrapPhase (phase);
+    }
+};
+
+} // namespace corvane

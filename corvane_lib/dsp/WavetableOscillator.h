@@ -1,0 +1,47 @@
+#pragma once
+
+#include "Oscillator.h"
+#include "Wavetable.h"
+
+namespace corvane
+{
+/** Reads a Wavetable as one cycle of `length` samples with linear interpolation, wrapping from
+    the last sample to the first. Tables shorter than 2 samples give silence. */
+class WavetableOscillator : public Oscillator
+{
+public:
+    WavetableOscillator();
+
+    using Oscillator::process;
+    float process() override;
+    /** Also restarts the 50 ms output-gain ramp at its target. */
+    void setSampleRate (double newSampleRate) override;
+
+    /** Not owned; may be null. Attach from the message thread; safe while the audio thread runs. */
+    virtual void setWavetable (Wavetable* newTable);
+    Wavetable* getWavetable() const noexcept { return table.load(); }
+
+    /** Writes one sample, scaled by the amount (1 when no amount is given), to the matrix
+        target. Does nothing until setMatrixOutput() gave a target. */
+    virtual void processToMatrix();
+    void setMatrixOutput (float* target, const float* amount = nullptr) noexcept;
+
+    /** Ramped over 50 ms; non-finite gains are ignored. */
+    void setOutputGain (float gain) noexcept;
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain;
+    /** Output -1..1 when set, 0..1 otherwise. */
+    bool bipolar = false;
+    int lastIndex = Wavetable::defaultSize - 1;
+
+private:
+    /** Advances the phase and reads the table, already mapped to the output polarity. */
+    bool nextValue (double& value) noexcept;
+
+    std::atomic<Wavetable*> table { nullptr };
+    float* matrixTarget = nullptr;
+    const float* matrixAmount = nullptr;
+    bool matrixEnabled = false;
+};
+
+} // namespace corvane

@@ -1,0 +1,227 @@
+#include "SignalMeasure.h"
+
+#include "corvane_lib/dsp/MultiLFO.h"
+#include "corvane_lib/dsp/WavetableOscillator.h"
+
+#include <gtest/gtest.h>
+
+using testsupport::measureFrequency;
+
+namespace
+{
+/** A bipolar oscillator on its own table. */
+struct TableOscillator : ::testing::Test
+{
+    void use (const std::vector<float>& samples, double sampleRate = 44100.0)
+    {
+        table.updateTableWithWaveform (samples.data(), (int) samples.size());
+        osc.setWavetable (&table);
+        osc.setSampleRate (sampleRate);
+        osc.bipolar = true;
+    }
+
+    /** Reads the table at a phase without moving it. */
+    float readAt (double phase)
+    {
+        osc.setFrequency (0.0);
+        osc.setPhase (phase);
+        return osc.process();
+    }
+
+    std::vector<float> render (int n)
+    {
+        std::vector<float> out ((size_t) n);
+        for (auto& s : out)
+            s = osc.process();
+        return out;
+    }
+
+    corvane::Wavetable table { "osc1Wave" };
+    corvane::WavetableOscillator osc;
+};
+} // namespace
+
+TEST_F (TableOscillator, PlaysTheRequestedFrequencyAtEverySampleRate)
+{
+    use (testsupport::sineCycle (2048));
+
+    struct Case { double sampleRate, frequency; };
+    for (auto c : { Case { 22050.0, 55.0 }, Case { 44100.0, 440.0 }, Case { 48000.0, 1000.0 },
+                    Case { 96000.0, 31.0 }, Case { 192000.0, 7040.0 } })
+    {
+        osc.setSampleRate (c.sampleRate);
+        osc.setFrequency (c.frequency);
+        const auto out = render ((int) c.sampleRate);
+        EXPECT_NEAR (measureFrequency (out, c.sampleRate), c.frequency, c.frequency * 1e-4)
+            << c.sampleRate << " Hz rate";
+    }
+}
+
+TEST_F (TableOscillator, InterpolatesLinearlyAndWrapsFromLastSampleToFirst)
+{
+    use ({ 0.0f, 1.0f, 0.0f, -1.0f });
+
+    struct Case { double phase; float expected; };
+    for (auto c : { Case { 0.0, 0.0f }, Case { 0.125, 0.5f }, Case { 0.25, 1.0f }, Case { 0.3125, 0.75f },
+                    Case { 0.375, 0.5f }, Case { 0.75, -1.0f }, Case { 0.875, -0.5f }, Case { 0.96875, -0.125f } })
+        EXPECT_FLOAT_EQ (readAt (c.phase), c.expected) << "phase " << c.phase;
+}
+
+TEST_F (TableOscillator, UnipolarMapsTheTableIntoZeroToOne)
+{
+    use ({ -0.6f, 1.0f, -1.0f, 0.2f });
+    EXPECT_FLOAT_EQ (readAt (0.0), -0.6f);
+
+    osc.bipolar = false;
+    EXPECT_FLOAT_EQ (readAt (0.0), 0.2f);      // (t[0] + 1) / 2
+    EXPECT_FLOAT_EQ (readAt (0.25), 1.0f);
+    EXPECT_FLOAT_EQ (readAt (0.5), 0.0f);
+}
+
+TEST_F (TableOscillator, OutputGainRampsOverFiftyMilliseconds)
+{
+    use (std::vector<float> (64, 1.0f), 48000.0);
+    osc.setOutputGain (0.0f);
+
+    const auto out = render (2401);
+    EXPECT_GT (out[2398], 0.0f);
+    EXPECT_NEAR (out[1199], 0.5f, 1e-3f);
+    EXPECT_EQ (out[2399], 0.0f); // floor (0.05 * 48000) = 2400 steps
+    EXPECT_EQ (out[2400], 0.0f);
+}
+
+TEST_F (TableOscillator, ShortMissingOrDetachedTablesAreSilent)
+{
+    use ({ 0.9f });
+    osc.setFrequency (100.0);
+    for (float s : render (16))
+        EXPECT_EQ (s, 0.0f);
+
+    osc.setWavetable (nullptr);
+    EXPECT_EQ (osc.process(), 0.0f);
+}
+
+TEST_F (TableOscillator, AbsurdInputNeverProducesNonFiniteOrOutOfRangeOutput)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    use ({ 0.5f, nan, inf, -inf, 1e30f, -0.5f });
+
+    for (double f : { std::nan (""), HUGE_VAL, -HUGE_VAL, 1e12, -440.0, 44100.0, 0.0 })
+    {
+        osc.setFrequency (f);
+        osc.phase = (f == 0.0) ? std::nan ("") : 7.5; // callers may write the phase directly
+        for (float s : render (256))
+        {
+            ASSERT_TRUE (std::isfinite (s)) << f;
+            ASSERT_LE (std::abs (s), 1.0f) << f;
+        }
+        EXPECT_TRUE (osc.phase >= 0.0 && osc.phase < 1.0) << f;
+    }
+
+    osc.setSampleRate (0.0);
+    osc.setSampleRate (std::nan (""));
+    EXPECT_EQ (osc.rateForIncrement, 44100.0);
+}
+
+TEST_F (TableOscillator, SlowLfoRateHoldsAtHighSampleRates)
+{
+    // 0.02 Hz at 192 kHz: an increment a float phase near 1 could not represent.
+    use (testsupport::sineCycle (256), 192000.0);
+    osc.setFrequency (0.02);
+    osc.setPhase (0.9);
+    const int n = 192000 * 2;
+    for (int i = 0; i < n; ++i)
+        osc.process();
+    EXPECT_NEAR (osc.phase, 0.9 + 0.04, 1e-6);
+}
+
+TEST_F (TableOscillator, MatrixOutputScalesByItsAmount)
+{
+    use (std::vector<float> (8, 0.8f));
+    float target = -5.0f;
+    osc.processToMatrix();
+    EXPECT_EQ (target, -5.0f); // no target given yet
+
+    osc.setMatrixOutput (&target);
+    osc.processToMatrix();
+    EXPECT_FLOAT_EQ (target, 0.8f);
+
+    for (float amount : { 0.5f, 0.0f, -1.0f })
+    {
+        osc.setMatrixOutput (&target, &amount);
+        osc.processToMatrix();
+        EXPECT_FLOAT_EQ (target, 0.8f * amount) << amount;
+    }
+}
+
+//==============================================================================
+TEST (ShapeLFOs, OneCycleInEighths)
+{
+    corvane::SineLFO sine;
+    corvane::TriangleLFO triangle;
+    corvane::SquareLFO square;
+    corvane::SawLFO saw;
+    const float r = std::sqrt (0.5f);
+
+    struct Case { const char* name; corvane::Oscillator* osc; std::vector<float> expected; float tolerance; };
+    // Samples at phases 1/8 ... 8/8 (the phase advances before each output).
+    const Case cases[] = {
+        { "sine", &sine, { -r, -1, -r, 0, r, 1, r, 0 }, 2e-3f },
+        { "triangle", &triangle, { 0.25f, 0.5f, 0.75f, 1, 0.75f, 0.5f, 0.25f, 0 }, 1e-6f },
+        { "square", &square, { 1, 1, 1, 1, -1, -1, -1, 1 }, 0.0f },
+        { "saw", &saw, { 0.75f, 0.5f, 0.25f, 0, -0.25f, -0.5f, -0.75f, 1 }, 1e-6f },
+    };
+
+    for (const auto& c : cases)
+    {
+        c.osc->setSampleRate (8000.0);
+        c.osc->setFrequency (1000.0);
+        for (size_t k = 0; k < c.expected.size(); ++k)
+            EXPECT_NEAR (c.osc->process(), c.expected[k], c.tolerance) << c.name << " step " << k;
+    }
+}
+
+TEST (ShapeLFOs, SineStartsAtZeroAndFallsFirst)
+{
+    corvane::SineLFO sine;
+    sine.setSampleRate (48000.0);
+    sine.setFrequency (1.0);
+    const float first = sine.process();
+    EXPECT_LT (first, 0.0f);
+    EXPECT_GT (first, -1e-3f);
+}
+
+TEST (MultiLFO, RunsTheSineAtItsRateInBothProcessingForms)
+{
+    corvane::MultiLFO lfo;
+    lfo.setSampleRate (48000.0);
+    lfo.setFrequency (2.0);
+
+    std::vector<float> perSample (96000), block (96000);
+    for (auto& s : perSample)
+        s = lfo.process();
+    EXPECT_NEAR (measureFrequency (perSample, 48000.0), 2.0, 1e-3);
+
+    lfo.sineShape.setPhase (0.0);
+    lfo.process (block.data(), (int) block.size());
+    EXPECT_EQ (block, perSample);
+}
+
+TEST (MultiLFO, EveryShapeFollowsSampleRateAndFrequency)
+{
+    corvane::MultiLFO lfo;
+    lfo.setSampleRate (96000.0);
+    lfo.setFrequency (3.0);
+    lfo.setShape (corvane::MultiLFO::Shape::saw);
+
+    std::vector<float> out (96000);
+    lfo.process (out.data(), (int) out.size());
+    for (auto& s : out)
+        s = -s; // falling saw: its rising edges are the cycle starts
+    EXPECT_NEAR (measureFrequency (out, 96000.0), 3.0, 1e-3);
+
+    for (corvane::Oscillator* o : { (corvane::Oscillator*) &lfo.sineShape, (corvane::Oscillator*) &lfo.triangleShape,
+                                    (corvane::Oscillator*) &lfo.squareShape })
+        EXPECT_DOUBLE_EQ (o->increment, 3.0 / 96000.0);
+}
