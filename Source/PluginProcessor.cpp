@@ -102,8 +102,20 @@ void ThumpvaultAudioProcessor::addParameters()
 
     ParameterCatalogue::registerRange (state, 0, 40);
 
-    for (auto& id : { OSC1_WAVETABLE, OSC2_WAVETABLE, LFO1_WAVETABLE, LFO2_WAVETABLE })
-        state.addWavetable (new corvane::Wavetable (id));
+    const std::pair<juce::String, const char*> startUpTables[] = {
+        { OSC1_WAVETABLE, "808 Blackout.wav" }, { OSC2_WAVETABLE, "808 Maybach.wav" },
+        { LFO1_WAVETABLE, "BASIC SINE.wav" }, { LFO2_WAVETABLE, "BASIC SINE.wav" },
+    };
+    juce::Array<corvane::Wavetable*> tables;
+    for (auto& [id, fileName] : startUpTables)
+    {
+        auto* table = new corvane::Wavetable (id);
+        tables.add (table);
+        table->folder = state.wavetablesFolder;
+        table->updateTableFromFile (state.wavetablesFolder.getChildFile (fileName), false);
+    }
+    for (auto* table : tables)
+        state.addWavetable (table);
 
     ParameterCatalogue::registerRange (state, 41, 60);
     state.addEffectOrder (new corvane::EffectRackOrder (GLOBAL_EFFECT_ORDER, 5));

@@ -41,7 +41,8 @@ TEST_F (PresetFiles, LoadRestoresEverythingSavedAndNamesThePreset)
     envelope->times = { 0.0f, 0.25f, 0.5f };
     envelope->amps = { 0.0f, 1.0f, 0.0f };
     envelope->sustainOn = true;
-    state().getWavetable (OSC1_WAVETABLE)->values.assign (256, 0.5f);
+    const std::vector<float> half (256, 0.5f);
+    state().getWavetable (OSC1_WAVETABLE)->updateTableWithWaveform (half.data(), (int) half.size());
     state().getWavetable (OSC1_WAVETABLE)->name = "Half";
     state().getEffectOrder (GLOBAL_EFFECT_ORDER)->fromString ("4,3,2,1,0");
     state().getModulationState()->setRow (0, 1, 1, "Mod Env 1", "Filter Cutoff");
@@ -57,7 +58,7 @@ TEST_F (PresetFiles, LoadRestoresEverythingSavedAndNamesThePreset)
     EXPECT_EQ (testsupport::parameterValues (other), saved);
     EXPECT_EQ (loaded.getEnvelope (MASTER_ENV_STATE)->times, envelope->times);
     EXPECT_TRUE (loaded.getEnvelope (MASTER_ENV_STATE)->sustainOn);
-    EXPECT_EQ (loaded.getWavetable (OSC1_WAVETABLE)->values, std::vector<float> (256, 0.5f));
+    EXPECT_EQ (loaded.getWavetable (OSC1_WAVETABLE)->copyValues(), half);
     EXPECT_EQ (loaded.getWavetable (OSC1_WAVETABLE)->name, "Half");
     EXPECT_EQ (loaded.getEffectOrder (GLOBAL_EFFECT_ORDER)->toString(), "4,3,2,1,0");
     EXPECT_EQ (loaded.getModulationState()->getRow (0).destName, "Filter Cutoff");
