@@ -192,7 +192,6 @@ float ModulationEnvelope::process()
     if (++sampleInStage < stageLength)
         return mapPolarity (output);
 
-    output = endLevel;
     ++stage;
     s.currentStage = stage;
     s.stagePosition = 0.0f;
