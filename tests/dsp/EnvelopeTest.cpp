@@ -450,3 +450,18 @@ TEST (ADSR, ReportsStageChangesAndFollowsTheSampleRate)
     adsr.process();
     EXPECT_FALSE (adsr.stageChanged);
 }
+
+TEST (ModulationEnvelope, ReleaseAfterTheShapeEndedDoesNotReplayTheRelease)
+{
+    EnvelopeRig rig (1);
+    makeStepShape (rig.stages);
+    rig.stages.releaseJumpsToSustain = true;
+    rig.stages.loopEnd = 1; // a release stage exists, but the shape runs out before the key is up
+    rig.start();
+
+    ASSERT_GT (rig.samplesUntilFinished (10000), 0);
+    rig.release();
+    for (int i = 0; i < 2000; ++i)
+        ASSERT_FLOAT_EQ (rig.envelope.process(), 0.5f) << "no blip at note-off, sample " << i;
+    EXPECT_TRUE (rig.envelope.finished);
+}
