@@ -19,6 +19,10 @@ struct Sample
     std::unique_ptr<juce::AudioBuffer<float>> buffer;
     double sampleRate = 44100.0;
     double rootNote = 60.0;
+
+    /** Held while the audio is swapped and while it is copied off the audio thread; the audio
+        thread itself is kept out by suspending processing instead. */
+    juce::CriticalSection lock;
 };
 
 } // namespace corvane

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "EnvelopeStages.h"
+
+namespace corvane
+{
+class BPMAndTimeSignature;
+
+/** Plays an EnvelopeStages set sample by sample, with stage times in bars of the current tempo.
+
+    The owner sets startRequested at note start and releaseRequested at note release, calls
+    process() once per sample and reads finished. Everything per sample is plain arithmetic;
+    a stage's division happens once, when it starts. */
+class ModulationEnvelope
+{
+public:
+    explicit ModulationEnvelope (EnvelopeStages* stageSet = nullptr, BPMAndTimeSignature* tempoSource = nullptr);
+    virtual ~ModulationEnvelope() = default;
+
+    void setStages (EnvelopeStages* stageSet) noexcept { stages = stageSet; }
+    void setTempo (BPMAndTimeSignature* tempoSource) noexcept { tempo = tempoSource; }
+
+    virtual void prepare (double newSampleRate, int newBlockSize, int newNumChannels);
+    /** Stores the rate here and in the stage set. */
+    virtual void setSampleRate (double newSampleRate);
+    /** One sample of the envelope, mapped by the stage set's polarity. */
+    virtual float process();
+
+    /** Sets up the current stage: its levels, length in samples and curve. */
+    void prepareStage();
+
+    /** Samples in one bar at the current tempo and rate. */
+    double getSamplesPerBar() const noexcept;
+
+    EnvelopeStages* stages = nullptr;
+    BPMAndTimeSignature* tempo = nullptr;
+    double sampleRate = 44100.0;
+    int blockSize = 0;
+    int numChannels = 2;
+    int stage = 0;
+    int sampleInStage = 0;
+    int counter = 0;
+    int loopCounter = 0;
+    float output = 0.0f;
+    float startLevel = 0.0f, endLevel = 0.0f, delta = 0.0f;
+    float stageLength = 2.0f, inverseLength = 0.5f, curveFactor = -1.0f;
+    double unitLength = 88200.0;
+    int loopStartCopy = 0, loopEndCopy = 0;
+    bool startRequested = false;
+    bool releaseRequested = false;
+    bool finished = true;
+    bool released = false;
+    bool resetDisplayOnFinish = true;
+
+private:
+    float mapPolarity (float level) const noexcept;
+    int sustainCounter (int numPoints) const noexcept;
+    void finish (int numPoints) noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulationEnvelope)
+};
+
+} // namespace corvane
