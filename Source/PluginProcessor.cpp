@@ -97,6 +97,9 @@ void ThumpvaultAudioProcessor::addParameters()
 {
     auto& state = pluginState;
 
+    wave.slotName = CURRENT_TRANSIENT;
+    state.addSample (&wave);
+
     for (auto [id, type] : { std::pair (MASTER_ENV_STATE, 1), { MOD_ENV1, 1 }, { MOD_ENV2, 1 }, { PITCH_SLIDE_ENV_STATE, 3 } })
         state.addEnvelope (new corvane::EnvelopeStages (id, type));
 

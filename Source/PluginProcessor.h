@@ -1,5 +1,6 @@
 #pragma once
 
+#include "WavePlayer.h"
 #include "corvane_lib/processor/ExoAudioProcessor.h"
 
 namespace corvane { class LevelMeter; }
@@ -28,6 +29,8 @@ public:
     /** Registers every parameter, stage set, wavetable and the effect order with the state. */
     void addParameters();
 
+    /** The transient layer's sample. */
+    Wave wave { this };
     corvane::LevelMeter* levelMeter = nullptr;
     bool sequencerLocked = false;
 

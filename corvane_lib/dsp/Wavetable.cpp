@@ -1,5 +1,7 @@
 #include "Wavetable.h"
 
+#include "corvane_lib/util/Base64.h"
+
 #include "FFT.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -268,7 +270,7 @@ void Wavetable::writeToXml (juce::XmlElement& parent) const
 bool Wavetable::readFromXml (const juce::XmlElement& e)
 {
     juce::MemoryBlock bytes;
-    if (! bytes.fromBase64Encoding (e.getStringAttribute ("wavetable")))
+    if (! decodeBase64Block (e.getStringAttribute ("wavetable"), bytes))
         return false;
 
     const auto available = (int) juce::jmin ((size_t) maximumLength, bytes.getSize() / sizeof (float));

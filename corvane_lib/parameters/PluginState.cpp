@@ -7,6 +7,7 @@
 #include "corvane_lib/dsp/Wavetable.h"
 #include "corvane_lib/processor/ExoAudioProcessor.h"
 #include "corvane_lib/processor/LevelMeter.h"
+#include "corvane_lib/util/Base64.h"
 #include "corvane_lib/util/FileListing.h"
 #include "corvane_lib/util/XmlParsing.h"
 
@@ -26,6 +27,17 @@ const juce::XmlElement* findChild (const juce::XmlElement& root, const juce::Str
         if (child->getTagName().equalsIgnoreCase (tag))
             return child;
     return nullptr;
+}
+
+void sanitise (juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+    {
+        auto* samples = buffer.getWritePointer (c);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (samples[i]))
+                samples[i] = 0.0f;
+    }
 }
 
 juce::String wavImageAsBase64 (const Sample& sample)
@@ -238,6 +250,8 @@ void PluginState::writeSamples (juce::XmlElement& root) const
 {
     for (auto* s : samples)
     {
+        // A background load may be swapping the audio in.
+        const juce::ScopedLock sampleLock (s->lock);
         if (s->buffer == nullptr || s->buffer->getNumSamples() == 0)
             continue;
 
@@ -294,17 +308,15 @@ void PluginState::readSamples (const juce::XmlElement& root)
         const auto* e = findChild (root, s->slotName);
         if (e == nullptr)
         {
+            const juce::ScopedLock sampleLock (s->lock);
             s->buffer.reset();
             s->length = 0;
             continue;
         }
 
         juce::MemoryBlock bytes;
-        if (! e->hasAttribute ("AudioBuffer") || ! bytes.fromBase64Encoding (e->getStringAttribute ("AudioBuffer")))
+        if (! e->hasAttribute ("AudioBuffer") || ! decodeBase64Block (e->getStringAttribute ("AudioBuffer"), bytes))
             continue;
-
-        s->buffer.reset();
-        s->length = 0;
 
         juce::WavAudioFormat wav;
         std::unique_ptr<juce::AudioFormatReader> reader (
@@ -312,19 +324,26 @@ void PluginState::readSamples (const juce::XmlElement& root)
 
         if (reader == nullptr || reader->sampleRate <= 0.0 || reader->numChannels < 1
             || reader->bitsPerSample < 1 || reader->bitsPerSample > 32)
+        {
+            const juce::ScopedLock sampleLock (s->lock);
+            s->buffer.reset();
+            s->length = 0;
             continue;
+        }
 
         // The stored length is only believed as far as the audio that is really there.
         const auto length = (int) juce::jlimit<juce::int64> (0, juce::jmin (reader->lengthInSamples, maxSampleFrames),
                                                             (juce::int64) e->getIntAttribute ("Length"));
+        auto buffer = std::make_unique<juce::AudioBuffer<float>> (2, length);
+        buffer->clear();
+        reader->read (buffer.get(), 0, length, 0, true, true);
+        sanitise (*buffer);
+
+        const juce::ScopedLock sampleLock (s->lock);
         s->name = e->getStringAttribute ("FileName");
         s->loopStart = juce::jlimit (0, juce::jmax (0, length - 1), e->getIntAttribute ("LoopStart"));
         s->loopEnd = juce::jlimit (0, juce::jmax (0, length - 1), e->getIntAttribute ("LoopEnd", length - 1));
         s->sampleRate = reader->sampleRate;
-
-        auto buffer = std::make_unique<juce::AudioBuffer<float>> (2, length);
-        buffer->clear();
-        reader->read (buffer.get(), 0, length, 0, true, true);
         s->length = length;
         s->buffer = std::move (buffer);
     }

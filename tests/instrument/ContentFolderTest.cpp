@@ -55,7 +55,7 @@ TEST (ContentFolder, StartUpPresetIsAppliedOnceEverythingExists)
     EXPECT_FLOAT_EQ (state.getParameter (FILTER_CUTOFF).getValue(), 0.25f);
     EXPECT_EQ (state.getParameter (LFO1_SPEED).getCurrentValueAsText(), "1/4") << "the sync switch applied its type";
     EXPECT_EQ (state.getEffectOrder (GLOBAL_EFFECT_ORDER)->toString(), "4,3,2,1,0");
-    EXPECT_TRUE (state.getEnvelope (MASTER_ENV_STATE)->sustainOn);
+    EXPECT_TRUE (state.getEnvelope (MASTER_ENV_STATE)->loopOn);
     EXPECT_EQ (state.presetName, "Init");
     EXPECT_EQ (state.bankName, "Preset Banks");
     EXPECT_EQ (state.currentPresetFile, juce::File());

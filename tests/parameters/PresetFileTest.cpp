@@ -40,7 +40,7 @@ TEST_F (PresetFiles, LoadRestoresEverythingSavedAndNamesThePreset)
     auto* envelope = state().getEnvelope (MASTER_ENV_STATE);
     envelope->times = { 0.0f, 0.25f, 0.5f };
     envelope->amps = { 0.0f, 1.0f, 0.0f };
-    envelope->sustainOn = true;
+    envelope->loopOn = true;
     const std::vector<float> half (256, 0.5f);
     state().getWavetable (OSC1_WAVETABLE)->updateTableWithWaveform (half.data(), (int) half.size());
     state().getWavetable (OSC1_WAVETABLE)->name = "Half";
@@ -57,7 +57,7 @@ TEST_F (PresetFiles, LoadRestoresEverythingSavedAndNamesThePreset)
 
     EXPECT_EQ (testsupport::parameterValues (other), saved);
     EXPECT_EQ (loaded.getEnvelope (MASTER_ENV_STATE)->times, envelope->times);
-    EXPECT_TRUE (loaded.getEnvelope (MASTER_ENV_STATE)->sustainOn);
+    EXPECT_TRUE (loaded.getEnvelope (MASTER_ENV_STATE)->loopOn);
     EXPECT_EQ (loaded.getWavetable (OSC1_WAVETABLE)->copyValues(), half);
     EXPECT_EQ (loaded.getWavetable (OSC1_WAVETABLE)->name, "Half");
     EXPECT_EQ (loaded.getEffectOrder (GLOBAL_EFFECT_ORDER)->toString(), "4,3,2,1,0");
@@ -164,4 +164,68 @@ TEST_F (PresetFiles, StateListenersHearTheLoadLastRegisteredFirst)
 
     state().removeListener (&a);
     state().removeListener (&b);
+}
+
+TEST_F (PresetFiles, TransientSampleTravelsInsideThePreset)
+{
+    auto& wave = processor->wave;
+    {
+        auto buffer = std::make_unique<juce::AudioBuffer<float>> (2, 1000);
+        for (int i = 0; i < 1000; ++i)
+        {
+            buffer->setSample (0, i, std::sin ((float) i * 0.05f));
+            buffer->setSample (1, i, 0.25f);
+        }
+        const juce::ScopedLock lock (wave.lock);
+        wave.buffer = std::move (buffer);
+        wave.length = 1000;
+        wave.loopStart = 10;
+        wave.loopEnd = 900;
+        wave.sampleRate = 48000.0;
+        wave.name = "Knock";
+    }
+
+    const auto file = bankFile ("Samples", "With Sample");
+    ASSERT_TRUE (state().savePreset (file));
+
+    const auto xml = juce::XmlDocument::parse (file);
+    ASSERT_NE (xml->getChildByName (CURRENT_TRANSIENT), nullptr);
+    EXPECT_EQ (xml->getFirstChildElement()->getTagName(), CURRENT_TRANSIENT) << "the sample comes first";
+
+    ThumpvaultAudioProcessor other;
+    ASSERT_TRUE (other.pluginState.loadPreset (file));
+    auto& loaded = other.wave;
+    ASSERT_NE (loaded.buffer, nullptr);
+    EXPECT_EQ (loaded.length, 1000);
+    EXPECT_EQ (loaded.loopStart, 10);
+    EXPECT_EQ (loaded.loopEnd, 900);
+    EXPECT_EQ (loaded.sampleRate, 48000.0);
+    EXPECT_EQ (loaded.name, "Knock");
+    for (int i = 0; i < 1000; i += 97)
+    {
+        EXPECT_FLOAT_EQ (loaded.buffer->getSample (0, i), wave.buffer->getSample (0, i));
+        EXPECT_FLOAT_EQ (loaded.buffer->getSample (1, i), 0.25f);
+    }
+
+    // Data that does not decode keeps what the slot had; a document without the element empties it.
+    for (auto* damagedText : { "not base64 at all", "4000000000.AAAA", "-5.AAAA", "" })
+    {
+        auto damaged = *xml;
+        damaged.getChildByName (CURRENT_TRANSIENT)->setAttribute ("AudioBuffer", damagedText);
+        other.pluginState.updateStateFromXML (&damaged);
+        EXPECT_NE (loaded.buffer, nullptr) << damagedText;
+        EXPECT_EQ (loaded.length, 1000) << damagedText;
+    }
+
+    auto notWav = *xml;
+    notWav.getChildByName (CURRENT_TRANSIENT)->setAttribute ("AudioBuffer", juce::MemoryBlock ("RIFFxxxxWAVEjunk", 16).toBase64Encoding());
+    other.pluginState.updateStateFromXML (&notWav);
+    EXPECT_EQ (loaded.buffer, nullptr) << "audio that is not a WAV image leaves the slot empty";
+
+    other.pluginState.updateStateFromXML (xml.get());
+    EXPECT_NE (loaded.buffer, nullptr);
+    auto without = *xml;
+    without.removeChildElement (without.getChildByName (CURRENT_TRANSIENT), true);
+    other.pluginState.updateStateFromXML (&without);
+    EXPECT_EQ (loaded.buffer, nullptr);
 }
