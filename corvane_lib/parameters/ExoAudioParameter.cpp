@@ -37,14 +37,15 @@ bool isPopupGesture (const juce::MouseEvent& e)
 //==============================================================================
 ExoAudioParameter::ExoAudioParameter (const juce::String& parameterId, juce::String parameterName, float defaultRanged,
                                       float minimum, float maximum, float interval, float skew)
-    : id (parameterId), name (std::move (parameterName)), range (makeRange (minimum, maximum, interval, skew))
+    : AudioProcessorParameterWithID (juce::ParameterID (parameterId, 1), parameterName),
+      range (makeRange (minimum, maximum, interval, skew))
 {
     defaultValue = normalise (defaultRanged);
     value.store (defaultValue);
 }
 
 ExoAudioParameter::ExoAudioParameter (const juce::String& parameterId, juce::String parameterName, ParameterType* newType)
-    : id (parameterId), name (std::move (parameterName))
+    : AudioProcessorParameterWithID (juce::ParameterID (parameterId, 1), parameterName)
 {
     jassert (newType != nullptr);
     ownedTypes.add (newType);

@@ -16,8 +16,9 @@ class ModulationMatrixState;
 class PopupDisplayComponent;
 
 /** A host parameter holding a normalised value, converting it to its unit, calling the
-    functions bound to it on every change and keeping bound controls in step. */
-class ExoAudioParameter : public juce::AudioProcessorParameter,
+    functions bound to it on every change and keeping bound controls in step. Its ID is also
+    its identity in hosts (LV2 URIs, VST3 parameter IDs), so automation survives new versions. */
+class ExoAudioParameter : public juce::AudioProcessorParameterWithID,
                           public juce::Slider::Listener,
                           public juce::Button::Listener,
                           public juce::ComboBox::Listener,
@@ -51,7 +52,7 @@ public:
     juce::String getCurrentValueAsText() const override;
 
     //== values ===============================================================
-    const juce::String& getID() const noexcept { return id; }
+    const juce::String& getID() const noexcept { return paramID; }
     const juce::String& getParameterName() const noexcept { return name; }
 
     /** The value in the control's unit. */
@@ -129,8 +130,6 @@ protected:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDoubleClick (const juce::MouseEvent&) override;
 
-    juce::String id;
-    juce::String name;
     juce::NormalisableRange<float> range;
     float defaultValue = 0.0f;
 

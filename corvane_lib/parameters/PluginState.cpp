@@ -392,7 +392,13 @@ void PluginState::readParameters (const juce::XmlElement& root)
         // Stored values are normalised; anything else is damage, not a sound.
         if (! std::isfinite (v))
             v = p->getDefaultValue();
+        const auto before = p->getValue();
         p->setValue (juce::jlimit (0.0f, 1.0f, v));
+
+        // Hosts keep their own copy of every value (automation lanes, generic editors); a
+        // preset loaded from inside the instrument must reach it too.
+        if (p->getValue() != before)
+            p->sendValueChangedMessageToListeners (p->getValue());
     }
 }
 

@@ -229,3 +229,26 @@ TEST_F (PresetFiles, TransientSampleTravelsInsideThePreset)
     other.pluginState.updateStateFromXML (&without);
     EXPECT_EQ (loaded.buffer, nullptr);
 }
+
+TEST_F (PresetFiles, HostHearsEveryValueAPresetChanges)
+{
+    struct HostListener : juce::AudioProcessorListener
+    {
+        std::map<int, float> changes;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { changes[index] = value; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    } host;
+
+    const auto file = bankFile ("Host", "Two Values");
+    file.replaceWithText ("<PluginState filCut=\"0.25\" filRes=\"0.3\"/>");
+
+    processor->addListener (&host);
+    ASSERT_TRUE (state().loadPreset (file));
+    processor->removeListener (&host);
+
+    const auto cutoffIndex = state().getParameter (FILTER_CUTOFF).getParameterIndex();
+    ASSERT_EQ (host.changes.count (cutoffIndex), 1u);
+    EXPECT_FLOAT_EQ (host.changes[cutoffIndex], 0.25f);
+    EXPECT_EQ (host.changes.count (state().getParameter (FILTER_RES).getParameterIndex()), 0u)
+        << "an unchanged value is not reported";
+}

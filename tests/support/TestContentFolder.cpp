@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace testsupport
 {
@@ -10,7 +11,7 @@ juce::File useFreshContentFolder()
 {
     auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
                       .getChildFile ("thumpvault-tests")
-                      .getNonexistentChildFile ("content", "", false);
+                      .getNonexistentChildFile ("content-" + juce::String (::getpid()), "", false);
     folder.createDirectory();
     ::setenv ("THUMPVAULT_CONTENT_DIR", folder.getFullPathName().toRawUTF8(), 1);
     return folder;

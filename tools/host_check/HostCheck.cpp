@@ -1,0 +1,243 @@
+// Loads the built LV2 and VST3 bundles through the framework's own hosting classes and checks
+// what a host sees: name, kind, buses, parameters, sound-free processing at any rate and block
+// size, and a state that survives a save/restore into a fresh instance.
+
+#include "PluginProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <iostream>
+#include <map>
+
+namespace
+{
+int failures = 0;
+
+void check (bool condition, const juce::String& what)
+{
+    std::cout << (condition ? "  ok    " : "  FAIL  ") << what << std::endl;
+    if (! condition)
+        ++failures;
+}
+
+bool outputIsClean (const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+        {
+            const auto v = buffer.getSample (c, i);
+            if (! std::isfinite (v) || std::abs (v) > 1.0f || (v != 0.0f && std::abs (v) < 1.0e-30f))
+                return false;
+        }
+    return true;
+}
+
+bool processes (juce::AudioPluginInstance& plugin, double rate, int blockSize, int blocks)
+{
+    plugin.prepareToPlay (rate, blockSize);
+    juce::AudioBuffer<float> buffer (juce::jmax (2, plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);
+    bool clean = true;
+    for (int b = 0; b < blocks; ++b)
+    {
+        buffer.clear();
+        juce::MidiBuffer midi;
+        if (b == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
+        if (b == blocks - 1)
+            midi.addEvent (juce::MidiMessage::noteOff (1, 36), 0);
+        plugin.processBlock (buffer, midi);
+        clean = clean && outputIsClean (buffer);
+    }
+    return clean;
+}
+
+void runBlocks (juce::AudioPluginInstance& plugin, int blocks)
+{
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < blocks; ++i)
+        plugin.processBlock (buffer, midi);
+}
+
+juce::MemoryBlock stateOf (juce::AudioPluginInstance& plugin)
+{
+    juce::MemoryBlock block;
+    plugin.getStateInformation (block);
+    return block;
+}
+
+/** The wrapper's own bypass switch is host state, not part of the sound. */
+bool isBypass (juce::AudioProcessorParameter& p)
+{
+    return p.getName (1024).equalsIgnoreCase ("bypass");
+}
+
+/** The key a hosted parameter is known by: the plug-in's own ID for LV2 (the host lists them in
+    URI order), the host index for VST3 (which keeps the plug-in's order). */
+juce::String hostedKey (juce::AudioProcessorParameter& p, bool isLV2)
+{
+    const juce::String prefix = "des:" JucePlugin_LV2URI ":";
+    if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (&p))
+        if (isLV2)
+            return hosted->getParameterID().startsWith (prefix) ? hosted->getParameterID().substring (prefix.length())
+                                                                : hosted->getParameterID();
+    return juce::String (p.getParameterIndex());
+}
+
+void checkParameters (juce::AudioPluginInstance& plugin, juce::AudioProcessor& reference, bool isLV2)
+{
+    std::map<juce::String, juce::AudioProcessorParameter*> hosted;
+    for (auto* p : plugin.getParameters())
+        hosted[hostedKey (*p, isLV2)] = p;
+
+    int matched = 0;
+    for (auto* p : reference.getParameters())
+    {
+        auto* expected = dynamic_cast<juce::AudioProcessorParameterWithID*> (p);
+        const auto key = isLV2 ? expected->paramID : juce::String (p->getParameterIndex());
+        const auto found = hosted.find (key);
+        if (found == hosted.end())
+        {
+            std::cout << "        missing " << expected->paramID << std::endl;
+            continue;
+        }
+
+        // LV2 carries no value texts: its host formats numbers itself, so compare the value there.
+        auto* actual = found->second;
+        const auto sameValue = isLV2 ? std::abs (actual->getValue() - p->getValue()) < 1.0e-5f
+                                     : actual->getCurrentValueAsText() == p->getCurrentValueAsText();
+        if (actual->getName (1024) == p->getName (1024) && sameValue)
+            ++matched;
+        else
+            std::cout << "        " << expected->paramID << ": \"" << actual->getName (1024) << "\" = \""
+                      << actual->getCurrentValueAsText() << "\", expected \"" << p->getName (1024) << "\" = \""
+                      << p->getCurrentValueAsText() << "\"" << std::endl;
+        hosted.erase (found);
+    }
+
+    check (matched == reference.getParameters().size(),
+           juce::String (matched) + " of " + juce::String (reference.getParameters().size())
+               + " parameters with the catalogue's names and defaults" + (isLV2 ? " (by ID)" : " in host order, with their texts"));
+
+    // The only extra a host may see is the wrapper's own bypass switch.
+    juce::StringArray extras;
+    for (auto& [key, p] : hosted)
+        extras.add (p->getName (1024));
+    check (extras.size() == 1 && extras[0].equalsIgnoreCase ("bypass"),
+           "no extra parameters but the wrapper's bypass (" + extras.joinIntoString (", ") + ")");
+}
+
+void checkPlugin (juce::AudioPluginFormat& format, const juce::PluginDescription& description)
+{
+    std::cout << format.getName() << ": " << description.fileOrIdentifier << std::endl;
+
+    check (description.name == "Corvane Thumpvault", "named \"Corvane Thumpvault\" (" + description.name + ")");
+    check (description.isInstrument, "an instrument");
+    check (description.manufacturerName == "Corvane Audio", "made by \"Corvane Audio\" (" + description.manufacturerName + ")");
+
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription (description, 48000.0, 512, error);
+    check (plugin != nullptr, "loads" + (error.isEmpty() ? juce::String() : ": " + error));
+    if (plugin == nullptr)
+        return;
+
+    check (plugin->getTotalNumOutputChannels() == 2, "stereo output");
+    check (plugin->acceptsMidi(), "accepts MIDI");
+    ThumpvaultAudioProcessor reference;
+    checkParameters (*plugin, reference, format.getName() == "LV2");
+
+    bool everyRateAndSize = true;
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+        for (int size : { 1, 32, 512, 4096 })
+            everyRateAndSize = everyRateAndSize && processes (*plugin, rate, size, 8);
+    check (everyRateAndSize, "clean output at 44.1/48/96 kHz, blocks 1 to 4096");
+
+    // VST3 forbids blocks above the prepared maximum and the framework's wrapper relies on it.
+    if (format.getName() == "LV2")
+    {
+        plugin->prepareToPlay (44100.0, 256);
+        juce::AudioBuffer<float> larger (2, 1024);
+        larger.clear();
+        juce::MidiBuffer midi;
+        plugin->processBlock (larger, midi);
+        check (outputIsClean (larger), "a block larger than prepared");
+    }
+    plugin->prepareToPlay (22050.0, 256);
+    check (processes (*plugin, 22050.0, 256, 4), "prepareToPlay at a new rate without releaseResources");
+    plugin->prepareToPlay (48000.0, 512);
+
+    juce::Random random (2026);
+    for (auto* p : plugin->getParameters())
+        if (! isBypass (*p))
+            p->setValueNotifyingHost (random.nextFloat());
+    runBlocks (*plugin, 2);  // LV2 hands parameter changes to the plug-in inside run()
+    const auto saved = stateOf (*plugin);
+
+    auto fresh = format.createInstanceFromDescription (description, 48000.0, 512, error);
+    check (fresh != nullptr, "a second instance loads");
+    if (fresh == nullptr)
+        return;
+    fresh->prepareToPlay (48000.0, 512);
+    fresh->setStateInformation (saved.getData(), (int) saved.getSize());
+    runBlocks (*fresh, 2);  // and learns the plug-in's values from its output messages
+
+    bool valuesMatch = fresh->getParameters().size() == plugin->getParameters().size();
+    for (int i = 0; i < fresh->getParameters().size(); ++i)
+    {
+        if (isBypass (*plugin->getParameters()[i]))
+            continue;
+        const auto same = fresh->getParameters()[i]->getValue() == plugin->getParameters()[i]->getValue();
+        valuesMatch = valuesMatch && same;
+        if (! same)
+            std::cout << "        " << fresh->getParameters()[i]->getName (1024) << ": " << fresh->getParameters()[i]->getValue() << " restored, "
+                      << plugin->getParameters()[i]->getValue() << " saved" << std::endl;
+    }
+    check (valuesMatch, "restored instance has every parameter value");
+    check (stateOf (*fresh) == saved, "restored state saves identically");
+}
+
+juce::OwnedArray<juce::PluginDescription> findLV2 (juce::LV2PluginFormat& format, const juce::File& bundle)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    for (const auto& uri : format.searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), true, false))
+        if (uri == JucePlugin_LV2URI)
+            format.findAllTypesForFile (found, uri);
+    return found;
+}
+
+juce::OwnedArray<juce::PluginDescription> findVST3 (juce::VST3PluginFormat& format, const juce::File& bundle)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle.getFullPathName());
+    return found;
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc < 3)
+    {
+        std::cerr << "usage: thumpvault_host_check <LV2 bundle> <VST3 bundle>" << std::endl;
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI framework;
+    const juce::File lv2Bundle (juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]));
+    const juce::File vst3Bundle (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
+
+    juce::LV2PluginFormat lv2;
+    const auto lv2Found = findLV2 (lv2, lv2Bundle);
+    check (lv2Found.size() == 1, "LV2 bundle holds the plug-in " JucePlugin_LV2URI);
+    if (! lv2Found.isEmpty())
+        checkPlugin (lv2, *lv2Found[0]);
+
+    juce::VST3PluginFormat vst3;
+    const auto vst3Found = findVST3 (vst3, vst3Bundle);
+    check (vst3Found.size() == 1, "VST3 bundle holds one plug-in");
+    if (! vst3Found.isEmpty())
+        checkPlugin (vst3, *vst3Found[0]);
+
+    std::cout << (failures == 0 ? "host check passed" : juce::String (failures) + " host check failures") << std::endl;
+    return failures == 0 ? 0 : 1;
+}
