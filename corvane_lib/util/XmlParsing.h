@@ -11,6 +11,9 @@ namespace corvane
     damaged preset or host state into a silent reset of everything it lacks. */
 std::unique_ptr<juce::XmlElement> parseCompleteXml (const juce::String& text, juce::String& error);
 
+/** Documents nested deeper than this are refused; every document of the instrument is shallow. */
+constexpr int maxNestingDepth = 256;
+
 /** The same for a file; a missing or unreadable file is an error too. */
 std::unique_ptr<juce::XmlElement> parseCompleteXml (const juce::File& file, juce::String& error);
 
