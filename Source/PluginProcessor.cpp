@@ -20,9 +20,12 @@ ThumpvaultAudioProcessor::ThumpvaultAudioProcessor()
     setUpContentFolders();
 
     pluginState.setModulationState (std::make_unique<corvane::ModulationMatrixState> (
-        juce::StringArray ("---", "Mod Env 1", "Mod Env 2", "LFO 1", "LFO 2"), juce::StringArray ("---")));
+        juce::StringArray ("---", "Mod Env 1", "Mod Env 2", "LFO 1", "LFO 2"), juce::StringArray ("---"), this));
 
     addParameters();
+    effectRack = std::make_unique<StudioEffectRack> (pluginState);
+    limiter.enabled = true;
+    limiter.ceiling = CorvaneLimiter::defaultCeiling;
     bindProcessorParameters();
 
     pluginState.properties.set ("bottomTab", 0);
@@ -144,11 +147,24 @@ void ThumpvaultAudioProcessor::bindProcessorParameters()
         const juce::ScopedLock lock (getCallbackLock());
         masterGain.setNow ((float) std::exp2 (decibels * 0.16609640474436813));
     });
+
+    // The rack's own lock, not the callback lock: switching never waits for a block.
+    for (auto [switchId, effectName] : { std::pair (AMP_ON, AMP), { EQ_ON, EQUALIZER }, { COMP_ON, COMPRESSOR },
+                                         { CHORUS_ON, CHORUS }, { LOWPASSHIGHPASS_ON, LOWPASSHIGHPASS } })
+    {
+        pluginState.bindToFunction (switchId, [rack = effectRack.get(), effectName] (float on)
+        {
+            rack->setEffectEnabled (effectName, on != 0.0f);
+        });
+    }
 }
 
 //==============================================================================
 void ThumpvaultAudioProcessor::prepareToPlay (double sampleRate, int)
 {
+    limiter.prepare (sampleRate);
+    effectRack->setSampleRate (sampleRate);
+
     masterGain.rampLength = (int) std::floor (0.04 * sampleRate);
     masterGain.current = masterGain.target;
     masterGain.stepsLeft = 0;
@@ -213,12 +229,26 @@ void ThumpvaultAudioProcessor::readHostPosition()
 void ThumpvaultAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, int start, int numSamples)
 {
     auto* left = buffer.getWritePointer (0, start);
-    auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, start) : left;
+    auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, start) : nullptr;
+    if (right == nullptr)
+    {
+        right = monoScratch.getWritePointer (0);
+        juce::FloatVectorOperations::clear (right, numSamples);
+    }
+
+    renderVoice (left, right, numSamples);
+    effectRack->process (left, right, numSamples);
 
     masterGain.apply (left, right, numSamples);
+    limiter.process (left, right, numSamples);
 
     for (auto* channel : { left, right })
-        juce::FloatVectorOperations::clip (channel, channel, -outputCeiling, outputCeiling, numSamples);
+        for (int i = 0; i < numSamples; ++i)
+        {
+            // NaN compares false both ways, so it is caught before the range test.
+            const auto v = channel[i];
+            channel[i] = v == v ? juce::jlimit (-outputCeiling, outputCeiling, v) : 0.0f;
+        }
 }
 
 void ThumpvaultAudioProcessor::LinearGain::apply (float* left, float* right, int numSamples) noexcept

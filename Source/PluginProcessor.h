@@ -1,5 +1,7 @@
 #pragma once
 
+#include "CorvaneLimiter.h"
+#include "StudioEffectRack.h"
 #include "WavePlayer.h"
 #include "corvane_lib/processor/ExoAudioProcessor.h"
 
@@ -34,8 +36,15 @@ public:
     corvane::LevelMeter* levelMeter = nullptr;
     bool sequencerLocked = false;
 
+    std::unique_ptr<StudioEffectRack> effectRack;
+    CorvaneLimiter limiter;
+
     /** Overrides the content folder (tests and portable set-ups use THUMPVAULT_CONTENT_DIR). */
     static juce::File getDefaultContentFolder();
+
+protected:
+    /** Adds the sound sources' output for one slice, before the effect rack. */
+    virtual void renderVoice (float* /*left*/, float* /*right*/, int /*numSamples*/) {}
 
 private:
     /** Linear gain with an optional ramp; no path starts one today, but a host may in future. */
@@ -60,6 +69,8 @@ private:
     void feedLevelMeter (const juce::AudioBuffer<float>& buffer);
 
     LinearGain masterGain;
+    /** Stands in for the right channel when a host hands over a mono buffer. */
+    juce::AudioBuffer<float> monoScratch { 1, maxSliceLength };
     juce::AudioPlayHead::CurrentPositionInfo hostPosition;
     bool hostPositionValid = false;
 

@@ -2,11 +2,108 @@
 
 namespace corvane
 {
-EffectRackOrder::EffectRackOrder (const juce::String& orderId, int numEntries)
-    : id (orderId), entries ((size_t) juce::jmax (0, numEntries))
+EffectRackOrder::EffectRackOrder (const juce::String& orderId, int entryCount)
+    : id (orderId), numEntries (juce::jlimit (0, maxEntries, entryCount))
 {
-    for (size_t i = 0; i < entries.size(); ++i)
-        entries[i] = (int) i;
+    setEntries ({});
+}
+
+std::uint64_t EffectRackOrder::pack (const Snapshot& s) noexcept
+{
+    std::uint64_t word = 0;
+    for (int p = 0; p < s.size; ++p)
+        word |= (std::uint64_t) (s.entries[(size_t) p] & 0xf) << (4 * p);
+    return word;
+}
+
+EffectRackOrder::Snapshot EffectRackOrder::unpack (std::uint64_t word) const noexcept
+{
+    Snapshot s;
+    s.size = numEntries;
+    for (int p = 0; p < numEntries; ++p)
+        s.entries[(size_t) p] = (int) ((word >> (4 * p)) & 0xf);
+    return s;
+}
+
+EffectRackOrder::Snapshot EffectRackOrder::getSnapshot() const noexcept
+{
+    return unpack (packed.load (std::memory_order_acquire));
+}
+
+int EffectRackOrder::getEntry (int position) const noexcept
+{
+    if (position < 0 || position >= numEntries)
+        return -1;
+    return getSnapshot()[position];
+}
+
+juce::Array<int> EffectRackOrder::getEntries() const
+{
+    const auto s = getSnapshot();
+    juce::Array<int> result;
+    for (int p = 0; p < s.size; ++p)
+        result.add (s[p]);
+    return result;
+}
+
+void EffectRackOrder::swapUp (int effectIndex)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        auto s = getSnapshot();
+        for (int p = 1; p < s.size; ++p)
+            if (s[p] == effectIndex)
+            {
+                std::swap (s.entries[(size_t) p], s.entries[(size_t) p - 1]);
+                store (s);
+                break;
+            }
+    }
+    notifyListeners();
+}
+
+void EffectRackOrder::swapDown (int effectIndex)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        auto s = getSnapshot();
+        for (int p = 0; p < s.size; ++p)
+            if (s[p] == effectIndex)
+            {
+                if (p < s.size - 1)
+                {
+                    std::swap (s.entries[(size_t) p], s.entries[(size_t) p + 1]);
+                    store (s);
+                }
+                break;
+            }
+    }
+    notifyListeners();
+}
+
+void EffectRackOrder::setEntries (const juce::Array<int>& newEntries)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        Snapshot s;
+        std::array<bool, maxEntries> used {};
+
+        for (auto e : newEntries)
+        {
+            if (s.size == numEntries)
+                break;
+            if (e < 0 || e >= numEntries || used[(size_t) e])
+                continue;
+            used[(size_t) e] = true;
+            s.entries[(size_t) s.size++] = e;
+        }
+        for (int e = 0; e < numEntries; ++e)
+            if (! used[(size_t) e])
+                s.entries[(size_t) s.size++] = e;
+
+        store (s);
+    }
+    notifyListeners();
 }
 
 juce::String EffectRackOrder::toString() const
@@ -19,35 +116,37 @@ juce::String EffectRackOrder::toString() const
 
 void EffectRackOrder::fromString (const juce::String& text)
 {
-    const auto tokens = juce::StringArray::fromTokens (text, ",", "");
+    juce::Array<int> values;
+    for (auto token : juce::StringArray::fromTokens (text, ",", ""))
     {
-        const std::lock_guard<std::mutex> guard (lock);
-        for (size_t k = 0; k < entries.size(); ++k)
-            entries[k] = (int) k < tokens.size() ? tokens[(int) k].getIntValue() : (int) k;
+        token = token.trim();
+        const auto digits = token.startsWithChar ('-') ? token.substring (1) : token;
+        if (digits.isNotEmpty() && digits.containsOnly ("0123456789") && digits.length() < 10)
+            values.add (token.getIntValue());
     }
-    notifyListeners();
+    setEntries (values);
 }
 
-std::vector<int> EffectRackOrder::getEntries() const
+void EffectRackOrder::addListener (Listener* l)
 {
-    const std::lock_guard<std::mutex> guard (lock);
-    return entries;
+    if (l != nullptr)
+        listeners.addIfNotAlreadyThere (l);
 }
 
-void EffectRackOrder::setEntries (const std::vector<int>& newEntries)
+void EffectRackOrder::removeListener (Listener* l)
 {
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        for (size_t k = 0; k < entries.size() && k < newEntries.size(); ++k)
-            entries[k] = newEntries[k];
-    }
-    notifyListeners();
+    listeners.removeAllInstancesOf (l);
 }
 
 void EffectRackOrder::notifyListeners()
 {
-    for (int i = (int) listeners.size(); --i >= 0;)
-        listeners[(size_t) i](*this);
+    for (int i = listeners.size(); --i >= 0;)
+    {
+        i = juce::jmin (i, listeners.size() - 1);
+        if (i < 0)
+            break;
+        listeners.getUnchecked (i)->effectOrderChanged();
+    }
 }
 
 } // namespace corvane

@@ -2,39 +2,76 @@
 
 #include <juce_core/juce_core.h>
 
-#include <functional>
-#include <mutex>
-#include <vector>
+#include <array>
+#include <atomic>
+#include <cstdint>
 
 namespace corvane
 {
-/** The order in which the effect rack runs its entries, by storage index. */
+/** The order in which the effect rack runs its effects: entry p is the storage index of the
+    effect processed at position p.
+
+    The order is always a permutation of 0 … size − 1, so every effect runs exactly once per
+    block whatever a preset says. The whole order lives in one atomic word: the audio thread
+    reads it without a lock and never sees half a move. */
 class EffectRackOrder
 {
 public:
+    static constexpr int maxEntries = 16;
+
+    struct Listener
+    {
+        virtual ~Listener() = default;
+        virtual void effectOrderChanged() = 0;
+    };
+
+    /** A consistent copy of the order, taken with one atomic read. */
+    struct Snapshot
+    {
+        std::array<int, maxEntries> entries {};
+        int size = 0;
+        int operator[] (int position) const noexcept { return entries[(size_t) position]; }
+    };
+
+    /** Starts with the default order 0, 1, … numEntries − 1 (at most maxEntries). */
     EffectRackOrder (const juce::String& orderId, int numEntries);
 
     const juce::String& getID() const noexcept { return id; }
+    int size() const noexcept { return numEntries; }
 
-    /** Entries as decimal ints joined with ",". */
+    Snapshot getSnapshot() const noexcept;
+    int getEntry (int position) const noexcept;
+    juce::Array<int> getEntries() const;
+
+    /** Moves an effect one position earlier or later; listeners are told in every case. */
+    void swapUp (int effectIndex);
+    void swapDown (int effectIndex);
+
+    /** Takes the valid entries in order (each storage index once, others skipped) and fills
+        the remaining positions with the unused indices in ascending order. */
+    void setEntries (const juce::Array<int>& newEntries);
+
+    /** Entries as decimal integers joined with ",". */
     juce::String toString() const;
-    /** Entry k takes token k; entries after the last token go back to their own index. */
+    /** Reads a saved order with the rule of setEntries; non-numeric tokens are skipped and an
+        empty text restores the default order. */
     void fromString (const juce::String& text);
 
-    std::vector<int> getEntries() const;
-    void setEntries (const std::vector<int>& newEntries);
-
-    using Listener = std::function<void (EffectRackOrder&)>;
-    void addListener (Listener l) { listeners.push_back (std::move (l)); }
-
-    mutable std::mutex lock;
+    void addListener (Listener* l);
+    void removeListener (Listener* l);
 
 private:
+    static std::uint64_t pack (const Snapshot& s) noexcept;
+    Snapshot unpack (std::uint64_t word) const noexcept;
+    void store (const Snapshot& s) noexcept { packed.store (pack (s), std::memory_order_release); }
     void notifyListeners();
 
     juce::String id;
-    std::vector<int> entries;
-    std::vector<Listener> listeners;
+    int numEntries;
+    std::atomic<std::uint64_t> packed { 0 };
+    /** Serialises writers; readers never take it. */
+    juce::CriticalSection lock;
+    juce::Array<Listener*> listeners;
 };
 
 } // namespace corvane

@@ -594,7 +594,7 @@ juce::Array<int> ExoAudioParameter::getModulationRows() const
         return rows;
 
     for (int i = 0; i < ModulationMatrixState::numRows; ++i)
-        if (modulationState->getRow (i).dest == destinationIndex)
+        if (modulationState->getRow (i).destIndex == destinationIndex)
             rows.add (i);
     return rows;
 }
@@ -663,7 +663,7 @@ void ExoAudioParameter::handlePopupMenuResult (int r)
         for (int row = ModulationMatrixState::rowsPerSource * (source - 1);
              row < ModulationMatrixState::rowsPerSource * source; ++row)
         {
-            if (matrix.getRow (row).dest == 0)
+            if (matrix.getRow (row).destIndex == 0)
             {
                 matrix.setRow (row, source, destinationIndex, matrix.sourceNames[source],
                                matrix.destinationNames[destinationIndex]);

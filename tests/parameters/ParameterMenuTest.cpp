@@ -74,8 +74,8 @@ TEST_F (ParameterMenu, WithoutRowsOffersLearnAndAddOnly)
 TEST_F (ParameterMenu, AddEnableRemoveWorkThroughTheMenuIds)
 {
     cutoff.handlePopupMenuResult (4);  // add "Mod Env 2": the first free row of its four
-    EXPECT_EQ (matrix.getRow (4).dest, 1);
-    EXPECT_EQ (matrix.getRow (4).source, 2);
+    EXPECT_EQ (matrix.getRow (4).destIndex, 1);
+    EXPECT_EQ (matrix.getRow (4).sourceIndex, 2);
     EXPECT_EQ (matrix.getRow (4).sourceName, "Mod Env 2");
     EXPECT_EQ (matrix.getRow (4).destName, "Filter Cutoff");
 
@@ -94,9 +94,9 @@ TEST_F (ParameterMenu, AddEnableRemoveWorkThroughTheMenuIds)
     EXPECT_TRUE (matrix.getRow (4).enabled);
 
     cutoff.handlePopupMenuResult (9);
-    EXPECT_EQ (matrix.getRow (4).dest, 0);
+    EXPECT_EQ (matrix.getRow (4).destIndex, 0);
     EXPECT_EQ (matrix.getRow (4).destName, "---");
-    EXPECT_EQ (matrix.getRow (4).source, 2) << "the row keeps its source";
+    EXPECT_EQ (matrix.getRow (4).sourceIndex, 2) << "the row keeps its source";
 }
 
 TEST_F (ParameterMenu, AFullSourceTakesNoFifthRowAndRemoveAllClearsEveryRow)
@@ -106,18 +106,18 @@ TEST_F (ParameterMenu, AFullSourceTakesNoFifthRowAndRemoveAllClearsEveryRow)
 
     cutoff.handlePopupMenuResult (6);  // add "LFO 2": its four rows are taken
     for (int row = 12; row < 16; ++row)
-        EXPECT_EQ (matrix.getRow (row).dest, 2);
+        EXPECT_EQ (matrix.getRow (row).destIndex, 2);
 
     cutoff.handlePopupMenuResult (3);  // add "Mod Env 1"
     cutoff.handlePopupMenuResult (5);  // with one row listed, adding "Mod Env 1" is ID 5
-    EXPECT_EQ (matrix.getRow (0).dest, 1);
-    EXPECT_EQ (matrix.getRow (1).dest, 1);
+    EXPECT_EQ (matrix.getRow (0).destIndex, 1);
+    EXPECT_EQ (matrix.getRow (1).destIndex, 1);
 
     const auto items = itemsOf (cutoff);
     cutoff.handlePopupMenuResult (items.at ("Remove All Modulation Sources").id);
-    EXPECT_EQ (matrix.getRow (0).dest, 0);
-    EXPECT_EQ (matrix.getRow (1).dest, 0);
-    EXPECT_EQ (matrix.getRow (12).dest, 2) << "other destinations' rows stay";
+    EXPECT_EQ (matrix.getRow (0).destIndex, 0);
+    EXPECT_EQ (matrix.getRow (1).destIndex, 0);
+    EXPECT_EQ (matrix.getRow (12).destIndex, 2) << "other destinations' rows stay";
 }
 
 TEST (FloatArrayText, PercentAndRawFormsReadBack)

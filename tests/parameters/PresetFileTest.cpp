@@ -75,13 +75,14 @@ TEST_F (PresetFiles, DocumentWithoutMatrixOrFullOrderResetsThem)
     file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<PluginState fxOrder=\"2,1\" filCut=\"0.5\"/>\r\n");
 
     ASSERT_TRUE (state().loadPreset (file));
-    EXPECT_EQ (state().getEffectOrder (GLOBAL_EFFECT_ORDER)->toString(), "2,1,2,3,4");
+    EXPECT_EQ (state().getEffectOrder (GLOBAL_EFFECT_ORDER)->toString(), "2,1,0,3,4")
+        << "listed entries lead, every other effect follows once";
 
     const auto& row = state().getModulationState()->getRow (4);
-    EXPECT_EQ (row.dest, 0);
+    EXPECT_EQ (row.destIndex, 0);
     EXPECT_EQ (row.destName, "---");
     EXPECT_FALSE (row.enabled);
-    EXPECT_EQ (row.source, 2) << "the row keeps its source";
+    EXPECT_EQ (row.sourceIndex, 2) << "the row keeps its source";
     EXPECT_EQ (state().presetName, "Sparse");
 }
 

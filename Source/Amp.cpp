@@ -1,0 +1,19 @@
+#include "Amp.h"
+
+void Amp::process (float* left, float* right, int numSamples)
+{
+    overdrive.process (left, right, numSamples);
+    waveshaper.process (left, right, numSamples);
+}
+
+void Amp::setSampleRate (double newSampleRate)
+{
+    overdrive.setSampleRate (newSampleRate);
+    waveshaper.setSampleRate (newSampleRate);
+}
+
+void Amp::setModulationMatrix (corvane::ModulationMatrix* matrix)
+{
+    overdrive.setModulationMatrix (matrix);
+    waveshaper.setModulationMatrix (matrix);
+}

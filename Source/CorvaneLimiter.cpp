@@ -1,0 +1,73 @@
+#include "CorvaneLimiter.h"
+
+namespace
+{
+/** Anything beyond +80 dBFS is limited to the ceiling anyway; holding it there keeps the
+    oversampling filters finite, and NaN becomes silence. */
+float sanitise (float x) noexcept
+{
+    return std::isnan (x) ? 0.0f : juce::jlimit (-1.0e4f, 1.0e4f, x);
+}
+} // namespace
+
+CorvaneLimiter::CorvaneLimiter()
+{
+    oversampler.initProcessing ((size_t) maxPassLength);
+    enabled = true;
+}
+
+void CorvaneLimiter::prepare (double newSampleRate)
+{
+    setSampleRate ((double) (float) newSampleRate);
+    releaseCoefficient = std::exp (-0.5 / sampleRate);
+    oversampler.reset();
+}
+
+void CorvaneLimiter::process (float* left, float* right, int numSamples)
+{
+    if (left == nullptr || right == nullptr)
+        return;
+
+    for (int start = 0; start < numSamples; start += maxPassLength)
+        processPass (left + start, right + start, juce::jmin (maxPassLength, numSamples - start));
+}
+
+void CorvaneLimiter::processPass (float* left, float* right, int n) noexcept
+{
+    auto* workLeft = work.getWritePointer (0);
+    auto* workRight = work.getWritePointer (1);
+    for (int i = 0; i < n; ++i)
+    {
+        workLeft[i] = sanitise (left[i]);
+        workRight[i] = sanitise (right[i]);
+    }
+
+    juce::dsp::AudioBlock<float> block (work.getArrayOfWritePointers(), 2, (size_t) n);
+    auto up = oversampler.processSamplesUp (block);
+
+    auto* upLeft = up.getChannelPointer (0);
+    auto* upRight = up.getChannelPointer (1);
+    const bool limiting = enabled.load (std::memory_order_relaxed);
+    const auto upLength = (int) up.getNumSamples();
+
+    for (int j = 0; j < upLength; ++j)
+    {
+        const float l = upLeft[j], r = upRight[j];
+        const double e = juce::jmax ((double) juce::jmax (std::abs (l), std::abs (r)), ceiling);
+        envelope = e > envelope ? e : e + (envelope - e) * releaseCoefficient;
+
+        if (limiting)
+        {
+            const double gain = ceiling / envelope;
+            upLeft[j] = (float) (lookAheadLeft * gain);
+            upRight[j] = (float) (lookAheadRight * gain);
+        }
+        lookAheadLeft = l;
+        lookAheadRight = r;
+    }
+
+    oversampler.processSamplesDown (block);
+
+    std::copy (workLeft, workLeft + n, left);
+    std::copy (workRight, workRight + n, right);
+}

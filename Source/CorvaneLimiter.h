@@ -1,0 +1,42 @@
+#pragma once
+
+#include "corvane_lib/dsp/AudioComponent.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+/** Stereo-linked peak limiter at −0.2 dBFS running at twice the sample rate: instant attack on
+    the oversampled peak, exponential release with a one-second time constant, one oversampled
+    sample of look-ahead. Below the ceiling its gain is exactly 1. */
+class CorvaneLimiter : public corvane::AudioComponent
+{
+public:
+    /** Host samples handled per pass; longer calls are processed in passes of this size. */
+    static constexpr int maxPassLength = 4096;
+    static constexpr double defaultCeiling = 0.977237220620509;
+
+    CorvaneLimiter();
+
+    /** In place; any length, including 0. */
+    void process (float* left, float* right, int numSamples) override;
+    using corvane::AudioComponent::process;
+
+    /** Sets the release for the rate and clears the oversampling filters. */
+    void prepare (double newSampleRate);
+    using corvane::AudioComponent::prepare;
+
+    double ceiling = defaultCeiling;
+
+    double getEnvelope() const noexcept { return envelope; }
+    double getReleaseCoefficient() const noexcept { return releaseCoefficient; }
+
+private:
+    void processPass (float* left, float* right, int numSamples) noexcept;
+
+    double envelope = 0.0;
+    double releaseCoefficient = std::exp (-0.5 / 44100.0);
+    float lookAheadLeft = 0.0f, lookAheadRight = 0.0f;
+    juce::AudioBuffer<float> work { 2, maxPassLength };
+    juce::dsp::Oversampling<float> oversampler {
+        2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true
+    };
+};

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "corvane_lib/dsp/AudioComponent.h"
+#include "corvane_lib/dsp/EnvelopeFollower.h"
+
+/** Ducks a stereo signal by the level of a key signal: instant attack, analog release, hard
+    knee at ratio 10, no make-up. Does nothing while disabled (the followers stay put too).
+    Setters may be called from any thread; the audio thread picks values up per call. */
+class SideChainCompressor : public corvane::AudioComponent
+{
+public:
+    SideChainCompressor();
+
+    /** Scales left and right over [startSample, endSample) by the gain the key asks for. */
+    void process (float* left, float* right, const float* keyLeft, const float* keyRight,
+                  int startSample, int endSample);
+    using corvane::AudioComponent::process;
+
+    void setSampleRate (double newSampleRate) override;
+
+    void setThresholdDecibels (float dB) noexcept;
+    void setReleaseMs (float ms) noexcept;
+    float getLastReductionDecibels() const noexcept { return lastReductionDb.load (std::memory_order_relaxed); }
+    void reset() noexcept;
+
+private:
+    corvane::EnvelopeFollower followerLeft, followerRight;
+    std::atomic<float> thresholdDb { 0.0f };
+    std::atomic<float> releaseMs { 50.0f };
+    float ratio = 10.0f;
+    double coefficientRate = 0.0, coefficientReleaseMs = -1.0;
+    std::atomic<float> lastReductionDb { 0.0f };
+};

@@ -1,0 +1,94 @@
+#include "EffectRack.h"
+
+namespace corvane
+{
+EffectRack::~EffectRack()
+{
+    // Last added first.
+    const juce::ScopedLock sl (lock);
+    for (int i = effects.size(); --i >= 0;)
+        effects.remove (i);
+}
+
+void EffectRack::addEffect (const juce::String& effectName, AudioComponent* effect)
+{
+    if (effect == nullptr)
+        return;
+
+    const juce::ScopedLock sl (lock);
+    effect->name = effectName;
+    effects.add (effect);
+    numEffects = effects.size();
+}
+
+template <typename Call>
+void EffectRack::forEachInOrder (Call&& call)
+{
+    if (order == nullptr)
+    {
+        for (int s = 0; s < numEffects; ++s)
+            if (auto* e = effects.getUnchecked (s); e->enabled.load (std::memory_order_relaxed))
+                call (*e);
+        return;
+    }
+
+    const auto snapshot = order->getSnapshot();
+    const int positions = juce::jmin (numEffects, snapshot.size);
+    for (int p = 0; p < positions; ++p)
+    {
+        const int s = snapshot[p];
+        if (s < 0 || s >= numEffects)
+            continue;
+        if (auto* e = effects.getUnchecked (s); e->enabled.load (std::memory_order_relaxed))
+            call (*e);
+    }
+}
+
+void EffectRack::process (float* left, float* right, int numSamples)
+{
+    if (left == nullptr || right == nullptr || numSamples <= 0)
+        return;
+    forEachInOrder ([=] (AudioComponent& e) { e.process (left, right, numSamples); });
+}
+
+void EffectRack::process (juce::AudioBuffer<float>& buffer)
+{
+    if (buffer.getNumSamples() <= 0)
+        return;
+    forEachInOrder ([&buffer] (AudioComponent& e) { e.process (buffer); });
+}
+
+void EffectRack::prepare (double newSampleRate, int newBlockSize, int newNumChannels)
+{
+    for (auto* e : effects)
+        e->prepare (newSampleRate, newBlockSize, newNumChannels);
+}
+
+void EffectRack::setSampleRate (double newSampleRate)
+{
+    for (auto* e : effects)
+        e->setSampleRate (newSampleRate);
+}
+
+bool EffectRack::setEffectEnabled (const juce::String& effectName, bool shouldBeEnabled)
+{
+    const juce::ScopedLock sl (lock);
+    for (auto* e : effects)
+        if (e->name == effectName)
+        {
+            e->enabled = shouldBeEnabled;
+            return true;
+        }
+    return false;
+}
+
+AudioComponent* EffectRack::getEffect (const juce::String& effectName) const
+{
+    const juce::ScopedLock sl (lock);
+    for (auto* e : effects)
+        if (e->name == effectName)
+            return e;
+    return nullptr;
+}
+
+} // namespace corvane

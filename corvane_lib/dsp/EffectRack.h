@@ -1,0 +1,47 @@
+#pragma once
+
+#include "AudioComponent.h"
+#include "EffectRackOrder.h"
+
+namespace corvane
+{
+/** A chain of stereo effects that run in place, one after another, in the order an
+    EffectRackOrder gives; each runs only while its enabled flag is set. The rack owns its
+    effects. Processing takes no lock: the order is read as one atomic snapshot per block. */
+class EffectRack : public AudioComponent
+{
+public:
+    EffectRack() = default;
+    ~EffectRack() override;
+
+    /** Names the effect and takes ownership of it; used while the rack is being built. */
+    void addEffect (const juce::String& effectName, AudioComponent* effect);
+
+    void process (float* left, float* right, int numSamples) override;
+    void process (juce::AudioBuffer<float>& buffer) override;
+    using AudioComponent::process;
+
+    /** Passed on to every effect in storage order; the rack's own fields stay as they are. */
+    void prepare (double newSampleRate, int newBlockSize, int newNumChannels) override;
+    void setSampleRate (double newSampleRate) override;
+
+    /** Switches the first effect with this name on or off; false when there is none. */
+    bool setEffectEnabled (const juce::String& effectName, bool shouldBeEnabled);
+    AudioComponent* getEffect (const juce::String& effectName) const;
+    AudioComponent* getEffect (int storageIndex) const noexcept { return effects[storageIndex]; }
+    int getNumEffects() const noexcept { return numEffects; }
+
+    /** Without an order the effects run in storage order. Not owned. */
+    EffectRackOrder* order = nullptr;
+    /** Guards adding effects and switching them; never taken by the audio thread. */
+    juce::CriticalSection lock;
+
+protected:
+    template <typename Call>
+    void forEachInOrder (Call&& call);
+
+    int numEffects = 0;
+    juce::OwnedArray<AudioComponent> effects;
+};
+
+} // namespace corvane

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "AudioComponent.h"
+#include "EnvelopeFollower.h"
+
+namespace corvane
+{
+/** Stereo-linked feed-forward compressor with a hard knee: the mean of the two channel
+    followers sets the gain, which is applied to the previous gain-staged input sample, then a
+    soft saturator and the make-up gain. Input gain, threshold, attack, release and make-up are
+    modulation destinations.
+
+    Setters may be called from any thread; the audio thread reads the values per block. */
+class ExoCompressor : public AudioComponent
+{
+public:
+    ExoCompressor();
+
+    void process (float* left, float* right, int numSamples) override;
+    using AudioComponent::process;
+    void setSampleRate (double newSampleRate) override;
+
+    /** The rack's fixed settings: digital followers, ratio 10. */
+    void applyFixedSettings();
+
+    void setInputGainDecibels (float dB) noexcept;
+    void setThresholdDecibels (float dB) noexcept;
+    void setMakeupDecibels (float dB) noexcept;
+    void setAttackMs (float ms) noexcept;
+    void setReleaseMs (float ms) noexcept;
+    void setRatio (float newRatio) noexcept;
+
+    float getThresholdDecibels() const noexcept { return thresholdDb.load(); }
+    float getRatio() const noexcept { return ratio.load(); }
+    /** Gain reduction of the latest sample, in dB (0 or negative). */
+    float getLastReductionDecibels() const noexcept { return lastReductionDb.load (std::memory_order_relaxed); }
+
+    /** Clears the followers and the one-sample delay. */
+    void reset() noexcept;
+
+    // Modulation destinations; the ratio and saturation inputs have no parameter.
+    int inputGainDestination = 129, thresholdDestination = 129, ratioDestination = 129,
+        attackDestination = 129, releaseDestination = 129, saturationDestination = 129,
+        makeupDestination = 129;
+
+    static constexpr float maxAttackMs = 300.0f;
+    static constexpr float maxReleaseMs = 2000.0f;
+
+private:
+    void updateCoefficients (double attackMsNow, double releaseMsNow) noexcept;
+
+    EnvelopeFollower followerLeft, followerRight;
+    float delayedLeft = 0.0f, delayedRight = 0.0f;
+
+    std::atomic<float> thresholdDb { -30.0f };
+    std::atomic<float> ratio { 10.0f };
+    std::atomic<float> inputGain { 1.0f };
+    std::atomic<float> makeupGain { 1.0f };
+    std::atomic<float> attackMs { 40.0f };
+    std::atomic<float> releaseMs { 20.0f };
+    std::atomic<bool> analogFollowers { false };
+    float saturation = 1.0f;
+
+    // The audio thread's copies, so coefficients are recomputed only when something changed.
+    double coefficientRate = 0.0, coefficientAttackMs = -1.0, coefficientReleaseMs = -1.0;
+    bool coefficientAnalog = false;
+    std::atomic<float> lastReductionDb { 0.0f };
+};
+
+} // namespace corvane

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "ModulationMatrixState.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace corvane
+{
+/** The rendering half of the modulation matrix: keeps the rows that take part and turns the
+    voice's source buffers into one buffer per destination, sample by sample.
+
+    The buffers are indexed by sample position within the block being rendered (at most
+    maxBlockSize samples). Row changes arrive under the processor's callback lock, which also
+    guards rendering, so the audio thread never sees a half-changed row. */
+class ModulationMatrix : public ModulationMatrixState::Listener
+{
+public:
+    static constexpr int numDestinations = ModulationMatrixState::maxDestinations;
+    static constexpr int maxBlockSize = 4096;
+    static constexpr int numSources = 5;
+
+    /** sourceTable points at numSources buffer pointers indexed by source (entry 0 stays null);
+        it may be null until the voice supplies one. */
+    ModulationMatrix (ModulationMatrixState& state, const float* const* sourceTable = nullptr);
+    ~ModulationMatrix() override;
+
+    void setSourceTable (const float* const* table) noexcept { sourceTable = table; }
+
+    /** Adds every active, enabled row's amount × source into its destination over
+        [startSample, endSample) and publishes the first value of the range. */
+    void updateDestinationBuffers (int endSample, int startSample) noexcept;
+
+    /** Zeroes the active rows' destinations over [startSample, endSample) and their published
+        values: the voice does this before every sub-block. */
+    void clearActiveDestinations (int startSample, int endSample) noexcept;
+    /** Zeroes every destination buffer and published value (a voice stopping without tail). */
+    void clearAllDestinations() noexcept;
+
+    bool isDestinationActive (int dest) const noexcept
+    {
+        return dest > 0 && dest < numDestinations && destinationActive[(size_t) dest];
+    }
+    /** The destination's buffer, or null when it is not in use (its value is then 0). */
+    const float* getDestinationBuffer (int dest) const noexcept
+    {
+        return isDestinationActive (dest) ? buffers.get() + (size_t) dest * maxBlockSize : nullptr;
+    }
+    float getValue (int dest, int sample) const noexcept
+    {
+        const auto* b = getDestinationBuffer (dest);
+        return b != nullptr && sample >= 0 && sample < maxBlockSize ? b[sample] : 0.0f;
+    }
+    int getNumActiveRows() const noexcept { return activeRows.size(); }
+
+    void rowUpdated (MatrixRow* row, bool changed) override;
+    void rowEnabled (MatrixRow* row) override;
+
+private:
+    float* bufferFor (int dest) noexcept { return buffers.get() + (size_t) dest * maxBlockSize; }
+    void activate (int dest) noexcept;
+    void release (int dest) noexcept;
+
+    juce::Array<MatrixRow*> activeRows;
+    const float* const* sourceTable = nullptr;
+    juce::HeapBlock<float> buffers;
+    std::array<bool, numDestinations> destinationActive {};
+    int rowCount = 0;
+    ModulationMatrixState& state;
+
+    JUCE_DECLARE_NON_COPYABLE (ModulationMatrix)
+};
+
+/** Per-sample modulation values of one destination over a block, reading 0 where the matrix is
+    missing, the destination is unused or the block runs past the matrix's buffers. */
+struct ModulationInput
+{
+    ModulationInput (const ModulationMatrix* matrix, int dest) noexcept
+        : data (matrix != nullptr ? matrix->getDestinationBuffer (dest) : nullptr),
+          length (data != nullptr ? ModulationMatrix::maxBlockSize : 0)
+    {
+    }
+
+    bool isActive() const noexcept { return data != nullptr; }
+    float operator[] (int i) const noexcept { return i < length ? data[i] : 0.0f; }
+
+    const float* data;
+    int length;
+};
+
+} // namespace corvane

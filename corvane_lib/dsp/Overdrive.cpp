@@ -1,0 +1,58 @@
+#include "Overdrive.h"
+
+#include "ModulationMatrix.h"
+
+namespace corvane
+{
+Overdrive::Overdrive()
+{
+    drive.reset (sampleRate, rampSeconds);
+    drive.setCurrentAndTargetValue (1.0f);
+}
+
+void Overdrive::setAmount (float newAmount) noexcept
+{
+    if (std::isfinite (newAmount))
+        amount.store (newAmount, std::memory_order_relaxed);
+}
+
+void Overdrive::pickUpAmount() noexcept
+{
+    drive.setTargetValue (amount.load (std::memory_order_relaxed));
+}
+
+void Overdrive::setSampleRate (double newSampleRate)
+{
+    AudioComponent::setSampleRate (newSampleRate);
+    const auto target = drive.getTargetValue();
+    drive.reset (sampleRate, rampSeconds);
+    drive.setCurrentAndTargetValue (target);
+}
+
+float Overdrive::process (float x)
+{
+    pickUpAmount();
+    const float a = drive.getNextValue() + offset;
+    return a > 1.0f ? std::tanh (a * x) : x;
+}
+
+void Overdrive::process (float* left, float* right, int numSamples)
+{
+    if (left == nullptr || right == nullptr || numSamples <= 0)
+        return;
+
+    pickUpAmount();
+    const ModulationInput m (modulationMatrix, destination);
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float c = drive.getNextValue() + 4.0f * m[i];
+        if (c > 1.0f)
+        {
+            left[i] = std::tanh (c * left[i]);
+            right[i] = std::tanh (c * right[i]);
+        }
+    }
+}
+
+} // namespace corvane

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "AudioComponent.h"
+
+namespace corvane
+{
+/** Six cascaded arctangent stages, atan (k·x) ÷ atan (k), each scaled by 1 ÷ (1 + 0.32·k) so
+    the small-signal gain stays near 1; with alternating polarity the even stages invert.
+    Bypassed while the amount is 1 or less. The drive k follows the amount over a 30 ms linear
+    ramp, advanced once per sample so every stage of a sample sees the same drive. */
+class Waveshaper : public AudioComponent
+{
+public:
+    static constexpr double rampSeconds = 0.03;
+
+    Waveshaper();
+
+    void setAmount (float newAmount) noexcept;
+    float getAmount() const noexcept { return amount.load (std::memory_order_relaxed); }
+
+    void process (float* left, float* right, int numSamples) override;
+    using AudioComponent::process;
+
+    void setSampleRate (double newSampleRate) override;
+
+    /** Modulation destination of the drive amount. */
+    int destination = 0;
+    int numStages = 6;
+    bool alternatePolarity = true;
+
+private:
+    std::atomic<float> amount { 1.0f };
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> drive { 1.0f };
+};
+
+} // namespace corvane
