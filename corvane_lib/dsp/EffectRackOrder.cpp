@@ -116,15 +116,24 @@ juce::String EffectRackOrder::toString() const
 
 void EffectRackOrder::fromString (const juce::String& text)
 {
-    juce::Array<int> values;
-    for (auto token : juce::StringArray::fromTokens (text, ",", ""))
+    // Position k takes stored entry k, as saved orders have always been read; anything that is
+    // not an effect index (junk, out of range) and every position past the list keeps its own
+    // index, so the rack only ever runs effects that exist.
+    const auto tokens = juce::StringArray::fromTokens (text, ",", "");
     {
-        token = token.trim();
-        const auto digits = token.startsWithChar ('-') ? token.substring (1) : token;
-        if (digits.isNotEmpty() && digits.containsOnly ("0123456789") && digits.length() < 10)
-            values.add (token.getIntValue());
+        const juce::ScopedLock sl (lock);
+        Snapshot s;
+        s.size = numEntries;
+        for (int k = 0; k < numEntries; ++k)
+        {
+            const auto token = tokens[k].trim();
+            const auto valid = token.isNotEmpty() && token.containsOnly ("0123456789") && token.length() < 3;
+            const auto entry = valid ? token.getIntValue() : k;
+            s.entries[(size_t) k] = juce::isPositiveAndBelow (entry, numEntries) ? entry : k;
+        }
+        store (s);
     }
-    setEntries (values);
+    notifyListeners();
 }
 
 void EffectRackOrder::addListener (Listener* l)

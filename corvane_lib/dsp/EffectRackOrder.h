@@ -53,8 +53,8 @@ public:
 
     /** Entries as decimal integers joined with ",". */
     juce::String toString() const;
-    /** Reads a saved order with the rule of setEntries; non-numeric tokens are skipped and an
-        empty text restores the default order. */
+    /** Reads a saved order: position k takes token k; invalid tokens and positions past the
+        list take their own index (so "2,1" gives 2,1,2,3,4 and an empty text the default). */
     void fromString (const juce::String& text);
 
     void addListener (Listener* l);

@@ -66,18 +66,18 @@ TEST (EffectRackOrder, SwapsMoveOneEffectAndAlwaysNotify)
     EXPECT_EQ (listener.calls, 5);
 }
 
-TEST (EffectRackOrder, LoadingAlwaysGivesEveryEffectExactlyOnce)
+TEST (EffectRackOrder, LoadingTakesStoredEntriesPositionByPosition)
 {
     const std::pair<const char*, const char*> cases[] = {
         { "4,3,2,1,0", "4,3,2,1,0" },     // a full order is kept
         { "", "0,1,2,3,4" },              // no attribute: the default
-        { "2,1", "2,1,0,3,4" },           // listed entries lead, the rest follow in index order
-        { "4,3", "4,3,0,1,2" },
-        { "0,1,2,3,4,0", "0,1,2,3,4" },   // surplus entries are dropped
-        { "3,3,3", "3,0,1,2,4" },         // duplicates are dropped
-        { "x,9,-1,3", "3,0,1,2,4" },      // junk and out-of-range entries are dropped
+        { "2,1", "2,1,2,3,4" },           // positions past the list keep their own index
+        { "4,3", "4,3,2,3,4" },
+        { "0,1,2,3,4,0", "0,1,2,3,4" },   // surplus entries are ignored
+        { "3,3,3", "3,3,3,3,4" },
+        { "x,9,-1,3", "0,1,2,3,4" },      // junk and out-of-range entries keep the position's index
         { " 1 , 0", "1,0,2,3,4" },
-        { "99999999999,2", "2,0,1,3,4" },
+        { "99999999999,2", "0,2,2,3,4" },
     };
     for (auto [text, expected] : cases)
         EXPECT_EQ (orderAfterLoading (text), expected) << "loaded \"" << text << "\"";

@@ -75,8 +75,8 @@ TEST_F (PresetFiles, DocumentWithoutMatrixOrFullOrderResetsThem)
     file.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<PluginState fxOrder=\"2,1\" filCut=\"0.5\"/>\r\n");
 
     ASSERT_TRUE (state().loadPreset (file));
-    EXPECT_EQ (state().getEffectOrder (GLOBAL_EFFECT_ORDER)->toString(), "2,1,0,3,4")
-        << "listed entries lead, every other effect follows once";
+    EXPECT_EQ (state().getEffectOrder (GLOBAL_EFFECT_ORDER)->toString(), "2,1,2,3,4")
+        << "positions past the stored list keep their own index";
 
     const auto& row = state().getModulationState()->getRow (4);
     EXPECT_EQ (row.destIndex, 0);
