@@ -196,6 +196,7 @@ bool Wave::readAudioFile (const juce::File& source, LoadedAudio& result, juce::T
     if (reader == nullptr)
     {
         error = "Not a readable audio file";
+        result.unreadable = true;
         return false;
     }
 
@@ -303,8 +304,10 @@ bool Wave::runFileLoad (juce::ThreadPoolJob* job)
     LoadedAudio audio;
     juce::String error;
 
+    // A file that is not audio at all leaves the slot empty, so what plays matches the choice
+    // the user made; a missing or refused file keeps the previous sample.
     const bool ok = readAudioFile (source, audio, job, error);
-    if (ok)
+    if (ok || audio.unreadable)
         install (std::move (audio));
 
     {

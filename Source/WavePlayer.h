@@ -103,6 +103,8 @@ private:
         juce::String name;
         double sampleRate = 44100.0;
         int length = 0, loopStart = 0, loopEnd = 0;
+        /** No format could read the file: the load empties the slot instead of keeping it. */
+        bool unreadable = false;
     };
 
     /** Reads a file into memory without touching the record; false with a reason on failure. */

@@ -1,22 +1,25 @@
 #pragma once
 
+#include "AudioComponent.h"
+
 namespace corvane
 {
 /** Exponential attack/hold/decay/sustain/release envelope. Each stage approaches a target just
     beyond its end level, so the curves are natural RC shapes that still end in finite time.
     Set state to 1 to start and to 5 to release. */
-class ADSR
+class ADSR : public AudioComponent
 {
 public:
     enum State { idle = 0, attack, hold, decay, sustain, release };
 
     ADSR();
-    virtual ~ADSR() = default;
+    ~ADSR() override = default;
+    using AudioComponent::process;
 
-    virtual void prepare (double newSampleRate, int newBlockSize, int newNumChannels);
+    void prepare (double newSampleRate, int newBlockSize, int newNumChannels) override;
     /** Keeps the stage times in seconds: the rates follow the new sample rate. */
-    virtual void setSampleRate (double newSampleRate);
-    virtual float process();
+    void setSampleRate (double newSampleRate) override;
+    float process() override;
 
     void setAttack (float seconds);
     void setHold (float seconds);
@@ -40,9 +43,6 @@ public:
     float attackBase = 0.0f, decayBase = 0.0f, releaseBase = 0.0f;
     float holdCounter = 0.0f;
 
-    double sampleRate = 44100.0;
-    int blockSize = 0;
-    int numChannels = 2;
 
 private:
     static float coefficient (float rate, float ratio);

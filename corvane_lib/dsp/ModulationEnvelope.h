@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AudioComponent.h"
+
 #include "EnvelopeStages.h"
 
 namespace corvane
@@ -11,20 +13,21 @@ class BPMAndTimeSignature;
     The owner sets startRequested at note start and releaseRequested at note release, calls
     process() once per sample and reads finished. Everything per sample is plain arithmetic;
     a stage's division happens once, when it starts. */
-class ModulationEnvelope
+class ModulationEnvelope : public AudioComponent
 {
 public:
     explicit ModulationEnvelope (EnvelopeStages* stageSet = nullptr, BPMAndTimeSignature* tempoSource = nullptr);
-    virtual ~ModulationEnvelope() = default;
+    ~ModulationEnvelope() override = default;
+    using AudioComponent::process;
 
     void setStages (EnvelopeStages* stageSet) noexcept { stages = stageSet; }
     void setTempo (BPMAndTimeSignature* tempoSource) noexcept { tempo = tempoSource; }
 
-    virtual void prepare (double newSampleRate, int newBlockSize, int newNumChannels);
+    void prepare (double newSampleRate, int newBlockSize, int newNumChannels) override;
     /** Stores the rate here and in the stage set. */
-    virtual void setSampleRate (double newSampleRate);
+    void setSampleRate (double newSampleRate) override;
     /** One sample of the envelope, mapped by the stage set's polarity. */
-    virtual float process();
+    float process() override;
 
     /** Sets up the current stage: its levels, length in samples and curve. */
     void prepareStage();
@@ -34,9 +37,6 @@ public:
 
     EnvelopeStages* stages = nullptr;
     BPMAndTimeSignature* tempo = nullptr;
-    double sampleRate = 44100.0;
-    int blockSize = 0;
-    int numChannels = 2;
     int stage = 0;
     int sampleInStage = 0;
     int counter = 0;

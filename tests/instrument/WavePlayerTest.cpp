@@ -147,7 +147,7 @@ TEST_F (WaveTest, LoopPointsComeFromMetadataAndStayInsideTheAudio)
     }
 }
 
-TEST_F (WaveTest, FailedLoadKeepsThePreviousSample)
+TEST_F (WaveTest, FailedLoadKeepsThePreviousSampleUnlessTheFileIsNotAudio)
 {
     const auto good = writeWav ("good.wav", 2, 44100.0, 500);
 
@@ -170,7 +170,7 @@ TEST_F (WaveTest, FailedLoadKeepsThePreviousSample)
     wave.addListener (&counter);
     ASSERT_TRUE (wave.loadFileNow (good));
 
-    for (const auto& bad : { garbage, cutHeader, empty, folder.getChildFile ("missing.wav"), folder })
+    for (const auto& bad : { folder.getChildFile ("missing.wav"), folder })
     {
         const auto* before = wave.buffer.get();
         EXPECT_FALSE (wave.loadFileNow (bad)) << bad.getFileName();
@@ -182,7 +182,19 @@ TEST_F (WaveTest, FailedLoadKeepsThePreviousSample)
         EXPECT_TRUE (wave.getLastError().isNotEmpty());
     }
 
-    EXPECT_EQ (counter.count, 6) << "listeners hear of every finished load, good or bad";
+    // No format reads these: the job ends with no audio in the record and says why.
+    for (const auto& notAudio : { garbage, cutHeader, empty })
+    {
+        ASSERT_TRUE (wave.loadFileNow (good));
+        EXPECT_FALSE (wave.loadFileNow (notAudio)) << notAudio.getFileName();
+        EXPECT_EQ (wave.buffer, nullptr) << notAudio.getFileName();
+        EXPECT_EQ (wave.length, 0);
+        EXPECT_FALSE (wave.loading);
+        EXPECT_FALSE (processor.isSuspended());
+        EXPECT_EQ (wave.getLastError(), "Not a readable audio file");
+    }
+
+    EXPECT_EQ (counter.count, 9) << "listeners hear of every finished load, good or bad";
     wave.removeListener (&counter);
 }
 
