@@ -6,9 +6,8 @@ namespace corvane
 {
 namespace
 {
-// Below this the stage is linear to float precision; it also keeps atan (k) away from 0 ÷ 0
-// when negative modulation pulls the drive down.
-constexpr float minimumDrive = 1.0e-3f;
+// A drive this close to 0 makes atan (k x) ÷ atan (k) a 0 ÷ 0: such a sample passes unchanged.
+constexpr float zeroDrive = 1.0e-6f;
 } // namespace
 
 Waveshaper::Waveshaper()
@@ -43,8 +42,13 @@ void Waveshaper::process (float* left, float* right, int numSamples)
 
     for (int i = 0; i < numSamples; ++i)
     {
-        const float k = juce::jmax (minimumDrive, drive.getNextValue() + 4.0f * m[i]);
-        const double g = 1.0 / juce::jmin (0.32 * (double) k + 1.0, 8.0);
+        const float k = drive.getNextValue() + 4.0f * m[i];
+        if (! (std::abs (k) > zeroDrive))
+            continue;
+
+        // The shaping is symmetric in k; the stage gain is taken on its size so that negative
+        // modulation cannot drive the denominator through zero.
+        const double g = 1.0 / juce::jmin (0.32 * (double) std::abs (k) + 1.0, 8.0);
         const double norm = 1.0 / (double) std::atan (k);
 
         float l = left[i], r = right[i];

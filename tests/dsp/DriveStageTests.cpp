@@ -159,7 +159,8 @@ TEST (DriveStages, ModulationDrivesBothStagesAndExtremesStayFinite)
         EXPECT_EQ (run (drive, x), x);
     }
     // Negative drive, huge and infinite samples: every output is finite.
-    for (float m : { -10.0f, -0.75f, -0.5f, 0.0f, 10.0f })
+    // (−1.78125 puts the waveshaper's drive at −3.125, where its stage gain's denominator is 0.)
+    for (float m : { -10.0f, -1.78125f, -0.75f, -0.5f, 0.0f, 10.0f })
     {
         ConstantModulation mod (m);
         Amp amp;
@@ -173,4 +174,19 @@ TEST (DriveStages, ModulationDrivesBothStagesAndExtremesStayFinite)
         for (auto v : run (amp, x))
             EXPECT_TRUE (std::isfinite (v)) << "modulation " << m;
     }
+}
+
+TEST (DriveStages, WaveshaperPassesSamplesWhoseDriveIsZero)
+{
+    // Amount 4 with −1 of modulation: once the drive has ramped to 4, k = 4 + 4 · (−1) = 0.
+    ConstantModulation mod (-1.0f);
+    corvane::Waveshaper shaper;
+    shaper.setAmount (4.0f);
+    shaper.destination = ConstantModulation::destination;
+    shaper.setModulationMatrix (&mod.matrix);
+
+    const std::vector<float> x (2048, 0.3f);
+    const auto y = run (shaper, x);
+    EXPECT_EQ (y.back(), 0.3f) << "0 / 0 passes the sample through unchanged";
+    EXPECT_NE (y.front(), 0.3f) << "while the drive is still ramping the stage shapes";
 }
