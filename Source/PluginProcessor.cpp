@@ -27,6 +27,7 @@ ThumpvaultAudioProcessor::ThumpvaultAudioProcessor()
     limiter.enabled = true;
     limiter.ceiling = CorvaneLimiter::defaultCeiling;
     bindProcessorParameters();
+    rowAmounts = std::make_unique<MatrixRowAmounts> (pluginState);
 
     pluginState.properties.set ("bottomTab", 0);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CorvaneLimiter.h"
+#include "MatrixRowAmounts.h"
 #include "StudioEffectRack.h"
 #include "WavePlayer.h"
 #include "corvane_lib/processor/ExoAudioProcessor.h"
@@ -37,6 +38,7 @@ public:
     bool sequencerLocked = false;
 
     std::unique_ptr<StudioEffectRack> effectRack;
+    std::unique_ptr<MatrixRowAmounts> rowAmounts;
     CorvaneLimiter limiter;
 
     /** Overrides the content folder (tests and portable set-ups use THUMPVAULT_CONTENT_DIR). */

@@ -253,3 +253,32 @@ TEST_F (PresetFiles, HostHearsEveryValueAPresetChanges)
     EXPECT_EQ (host.changes.count (state().getParameter (FILTER_RES).getParameterIndex()), 0u)
         << "an unchanged value is not reported";
 }
+
+TEST_F (PresetFiles, RowAmountsFollowTheHostAndPresetsRestoreThemExactly)
+{
+    auto* matrix = state().getModulationState();
+    auto& amount = state().getParameter (ROW3_AMOUNT);
+
+    amount.setValue (amount.normalise (-0.5f));
+    EXPECT_FLOAT_EQ (matrix->getRow (2).modAmt, -0.5f) << "automation reaches the row without an editor";
+
+    const auto file = bankFile ("Mod", "Depth");
+    file.replaceWithText ("<PluginState r3Am=\"0.9\"><Matrix Row2modAmt=\"0.3333333\" Row2dest=\"1\" Row2source=\"1\"/></PluginState>");
+
+    struct HostListener : juce::AudioProcessorListener
+    {
+        std::map<int, float> changes;
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override { changes[index] = value; }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    } host;
+    processor->addListener (&host);
+    ASSERT_TRUE (state().loadPreset (file));
+    processor->removeListener (&host);
+
+    EXPECT_FLOAT_EQ (matrix->getRow (2).modAmt, 0.3333333f) << "the saved row wins over the parameter";
+    EXPECT_NEAR (amount.getRangedValue(), 0.3333333f, 1.0e-6f) << "the parameter is brought in line";
+    EXPECT_FLOAT_EQ (host.changes[amount.getParameterIndex()], amount.getValue()) << "and the host hears it";
+
+    amount.setValue (amount.normalise (1.0f));
+    EXPECT_FLOAT_EQ (matrix->getRow (2).modAmt, 1.0f) << "after the load automation works again";
+}
