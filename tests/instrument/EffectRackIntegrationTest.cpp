@@ -163,3 +163,39 @@ TEST_F (EffectRackInProcessor, MenuFillsTheFourRowsOfASourceAndNoMore)
         EXPECT_EQ (matrix.getRow (row).sourceIndex, owned ? source : 0) << "row " << row;
     }
 }
+
+TEST_F (EffectRackInProcessor, ModulationStaysWithItsEffectWhenTheRackIsReordered)
+{
+    auto& matrixState = *state().getModulationState();
+    corvane::ModulationMatrix matrix (matrixState);
+    std::vector<float> lfo (corvane::ModulationMatrix::maxBlockSize, 0.5f);
+    const std::array<const float*, 5> sources { nullptr, nullptr, nullptr, lfo.data(), nullptr };
+    matrix.setSourceTable (sources.data());
+    matrixState.setRow (8, 3, 14, "LFO 1", "Overdrive");
+    matrix.clearActiveDestinations (0, 256);
+    matrix.updateDestinationBuffers (256, 0);
+
+    auto* order = state().getEffectOrder (GLOBAL_EFFECT_ORDER);
+    for (int i = 0; i < 4; ++i)
+        order->swapDown (0);
+    ASSERT_EQ (order->toString(), "1,2,3,4,0") << "the amp now runs last";
+
+    auto render = [this] (corvane::ModulationMatrix* m)
+    {
+        rack().setModulationMatrix (m);
+        std::vector<float> l (256, 0.2f), r (256, 0.2f);
+        rack().process (l.data(), r.data(), 256);
+        rack().setModulationMatrix (nullptr);
+        return l;
+    };
+
+    EXPECT_NEAR (render (&matrix).back(), std::tanh (0.2f * 3.0f), 1.0e-6) << "the amp keeps its modulation in its new place";
+
+    // With only the compressor running, the overdrive's modulation must not reach it.
+    setRanged (state(), AMP_ON, 0.0f);
+    setRanged (state(), COMP_ON, 1.0f);
+    rack().compressor->reset();
+    const auto unmodulated = render (nullptr);
+    rack().compressor->reset();
+    EXPECT_EQ (render (&matrix), unmodulated);
+}
