@@ -27,6 +27,23 @@ std::pair<std::vector<float>, std::vector<float>> runRack (StudioEffectRack& rac
     return { left, right };
 }
 
+/** LFO 1 held at 0.5 and routed to "Overdrive" (destination 14) through the state's matrix. */
+struct ConstantLfoOnOverdrive
+{
+    explicit ConstantLfoOnOverdrive (corvane::PluginState& state)
+        : matrix (*state.getModulationState())
+    {
+        matrix.setSourceTable (sources.data());
+        state.getModulationState()->setRow (8, 3, 14, "LFO 1", "Overdrive");
+        matrix.clearActiveDestinations (0, 256);
+        matrix.updateDestinationBuffers (256, 0);
+    }
+
+    corvane::ModulationMatrix matrix;
+    std::vector<float> lfo = std::vector<float> (corvane::ModulationMatrix::maxBlockSize, 0.5f);
+    std::array<const float*, 5> sources { nullptr, nullptr, nullptr, lfo.data(), nullptr };
+};
+
 class EffectRackInProcessor : public ProcessorTest
 {
 protected:
@@ -102,15 +119,8 @@ TEST_F (EffectRackInProcessor, ParametersReachTheEffectsWithTheirDestinations)
     // A matrix row to "Overdrive" drives the amp through the effect's destination.
     setRanged (state(), DISTORTION_AMT, 1.0f);
     setRanged (state(), OVERDRIVE_AMT, 1.0f);
-    auto& matrixState = *state().getModulationState();
-    corvane::ModulationMatrix matrix (matrixState);
-    std::vector<float> lfo (corvane::ModulationMatrix::maxBlockSize, 0.5f);
-    const std::array<const float*, 5> sources { nullptr, nullptr, nullptr, lfo.data(), nullptr };
-    matrix.setSourceTable (sources.data());
-    matrixState.setRow (8, 3, 14, "LFO 1", "Overdrive");
-    matrix.clearActiveDestinations (0, 256);
-    matrix.updateDestinationBuffers (256, 0);
-    rack().setModulationMatrix (&matrix);
+    ConstantLfoOnOverdrive lfo (state());
+    rack().setModulationMatrix (&lfo.matrix);
 
     float l[256], r[256];
     std::fill (l, l + 256, 0.2f);
@@ -166,14 +176,7 @@ TEST_F (EffectRackInProcessor, MenuFillsTheFourRowsOfASourceAndNoMore)
 
 TEST_F (EffectRackInProcessor, ModulationStaysWithItsEffectWhenTheRackIsReordered)
 {
-    auto& matrixState = *state().getModulationState();
-    corvane::ModulationMatrix matrix (matrixState);
-    std::vector<float> lfo (corvane::ModulationMatrix::maxBlockSize, 0.5f);
-    const std::array<const float*, 5> sources { nullptr, nullptr, nullptr, lfo.data(), nullptr };
-    matrix.setSourceTable (sources.data());
-    matrixState.setRow (8, 3, 14, "LFO 1", "Overdrive");
-    matrix.clearActiveDestinations (0, 256);
-    matrix.updateDestinationBuffers (256, 0);
+    ConstantLfoOnOverdrive lfo (state());
 
     auto* order = state().getEffectOrder (GLOBAL_EFFECT_ORDER);
     for (int i = 0; i < 4; ++i)
@@ -189,7 +192,7 @@ TEST_F (EffectRackInProcessor, ModulationStaysWithItsEffectWhenTheRackIsReordere
         return l;
     };
 
-    EXPECT_NEAR (render (&matrix).back(), std::tanh (0.2f * 3.0f), 1.0e-6) << "the amp keeps its modulation in its new place";
+    EXPECT_NEAR (render (&lfo.matrix).back(), std::tanh (0.2f * 3.0f), 1.0e-6) << "the amp keeps its modulation in its new place";
 
     // With only the compressor running, the overdrive's modulation must not reach it.
     setRanged (state(), AMP_ON, 0.0f);
@@ -197,5 +200,5 @@ TEST_F (EffectRackInProcessor, ModulationStaysWithItsEffectWhenTheRackIsReordere
     rack().compressor->reset();
     const auto unmodulated = render (nullptr);
     rack().compressor->reset();
-    EXPECT_EQ (render (&matrix), unmodulated);
+    EXPECT_EQ (render (&lfo.matrix), unmodulated);
 }
