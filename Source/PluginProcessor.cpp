@@ -272,7 +272,7 @@ void ThumpvaultAudioProcessor::runSequencer (juce::AudioBuffer<float>& buffer, j
 
     if (sequencer.isOn())
     {
-        sequencer.beginBlock (numSamples);
+        sequencer.beginBlock (numSamples, hostPosition);
 
         // Events at or after the block's end come after the block has been played.
         auto played = numSamples < 1;

@@ -86,12 +86,14 @@ int StepSequencer::getDisplayedStep() const noexcept
 }
 
 //==============================================================================
-void StepSequencer::beginBlock (int numSamples) noexcept
+void StepSequencer::beginBlock (int numSamples, const juce::AudioPlayHead::CurrentPositionInfo& position) noexcept
 {
     output.clear();
     blockLength = numSamples;
     blockProcessed = false;
-    phraseStartInBlock = 0;
+    playedUpTo = 0;
+    hostPlaying = position.isPlaying;
+    hostTimeInSamples = position.timeInSamples;
 }
 
 void StepSequencer::forgetHeldNotes() noexcept
@@ -103,48 +105,57 @@ void StepSequencer::forgetHeldNotes() noexcept
 void StepSequencer::handleMidiEvent (juce::MidiMessage& message)
 {
     const auto position = (int) message.getTimeStamp();
+
+    if (! message.isNoteOn() && ! message.isNoteOff())
+    {
+        output.addEvent (message, position);
+        return;
+    }
+
     // Events at or after the block's end arrive once the block has been played; for the step
     // clock they happen at the start of the next block.
-    const auto clockPosition = blockProcessed ? juce::jmax (0, position - blockLength) : position;
+    const auto clockPosition = blockProcessed ? 0 : juce::jlimit (0, blockLength, position);
+    if (! blockProcessed)
+        advanceClockTo (clockPosition);
+
+    const auto key = message.getNoteNumber();
 
     if (message.isNoteOn())
     {
         if ((int) pressedNotes.size() >= maxHeldNotes)
             return;
 
-        const auto key = message.getNoteNumber();
         pressedNotes.push_back (key);
         sortedNotes.insert (std::upper_bound (sortedNotes.begin(), sortedNotes.end(), key), key);
 
         if (pressedNotes.size() == 1)
         {
             if (retrigger)
+            {
                 currentStep = 0;
+            }
+            else
+            {
+                advanceFreeRunTo (clockPosition);
+                currentStep = freeRunStep;
+            }
             lastStepPosition = freeRunLastPosition = (juce::int64) clockPosition - samplesPerStep;
             lastSyncedStep = -1;
             lastPlayedStep = -1;
-            phraseStartInBlock = blockProcessed ? 0 : clockPosition;
             phraseVelocity = (float) message.getVelocity() / 127.0f;
         }
         return;
     }
 
-    if (message.isNoteOff())
-    {
-        const auto key = message.getNoteNumber();
-        const auto pressed = std::find (pressedNotes.begin(), pressedNotes.end(), key);
-        if (pressed == pressedNotes.end())
-            return;
-
-        pressedNotes.erase (pressed);
-        sortedNotes.erase (std::find (sortedNotes.begin(), sortedNotes.end(), key));
-
-        if (pressedNotes.empty())
-            addNoteOffs (position);
+    const auto pressed = std::find (pressedNotes.begin(), pressedNotes.end(), key);
+    if (pressed == pressedNotes.end())
         return;
-    }
 
-    output.addMessage (message, position);
+    pressedNotes.erase (pressed);
+    sortedNotes.erase (std::find (sortedNotes.begin(), sortedNotes.end(), key));
+
+    if (pressedNotes.empty())
+        addNoteOffs (position);
 }
 
 void StepSequencer::addNoteOffs (int samplePosition)
@@ -153,9 +164,12 @@ void StepSequencer::addNoteOffs (int samplePosition)
     const auto base = blockProcessed ? blockLength : 0;
     for (auto& n : pendingNoteOffs)
     {
-        // A note whose own end comes first still ends there.
-        const auto at = juce::jlimit (0, samplePosition, n.offTime + base);
-        output.addEvent (juce::MidiMessage::noteOff (midiChannel, n.note, toMidiVelocity (n.velocity, 0)), at);
+        // A note whose own end comes first still ends there, as it would have by itself.
+        const auto ownEnd = n.offTime + base;
+        if (ownEnd < samplePosition)
+            output.addEvent (juce::MidiMessage::noteOff (midiChannel, n.note, (juce::uint8) 0), juce::jmax (0, ownEnd));
+        else
+            output.addEvent (juce::MidiMessage::noteOff (midiChannel, n.note, toMidiVelocity (n.velocity, 0)), samplePosition);
     }
     pendingNoteOffs.clear();
 
@@ -182,26 +196,21 @@ void StepSequencer::processSequencer (juce::AudioPlayHead::CurrentPositionInfo& 
     if (numSamples < 1)
         return;
 
+    blockLength = numSamples;
+    hostPlaying = position.isPlaying;
+    hostTimeInSamples = position.timeInSamples;
+
     if (! retrigger)
     {
         // Runs silently so that a new phrase continues where the pattern would have been.
-        for (auto p = freeRunLastPosition + samplesPerStep; p < numSamples; p += samplesPerStep)
-        {
-            if (++freeRunStep >= stepCount)
-                freeRunStep = 0;
-            freeRunLastPosition = p;
-        }
+        advanceFreeRunTo (numSamples);
         freeRunLastPosition -= numSamples;
     }
 
-    if (! pressedNotes.empty())
-    {
-        if (position.isPlaying && ! retrigger)
-            playHostSynchronised (position, numSamples);
-        else
-            playOwnClock (numSamples);
-    }
-    else
+    advanceClockTo (numSamples);
+    lastStepPosition -= numSamples;
+
+    if (pressedNotes.empty())
     {
         currentStep = retrigger ? 0 : freeRunStep;
         lastPlayedStep = -1;
@@ -211,31 +220,56 @@ void StepSequencer::processSequencer (juce::AudioPlayHead::CurrentPositionInfo& 
     blockProcessed = true;
 }
 
-void StepSequencer::playOwnClock (int numSamples)
+void StepSequencer::advanceFreeRunTo (int t) noexcept
+{
+    for (auto p = freeRunLastPosition + samplesPerStep; p < t; p += samplesPerStep)
+    {
+        if (++freeRunStep >= stepCount)
+            freeRunStep = 0;
+        freeRunLastPosition = p;
+    }
+}
+
+void StepSequencer::advanceClockTo (int t)
+{
+    if (t <= playedUpTo)
+        return;
+
+    if (! pressedNotes.empty())
+    {
+        if (hostPlaying && ! retrigger)
+            playHostSynchronised (playedUpTo, t);
+        else
+            playOwnClock (playedUpTo, t);
+    }
+    playedUpTo = t;
+}
+
+void StepSequencer::playOwnClock (int from, int to)
 {
     // The length is read after every step, so a speed change applies from the next boundary.
-    // A clock left far behind (after host-synchronised playing) resumes at the phrase's start.
-    auto p = juce::jmax ((juce::int64) phraseStartInBlock, lastStepPosition + samplesPerStep);
-    while (p < numSamples)
+    // A clock left behind (after host-synchronised playing) resumes where this stretch starts.
+    auto p = juce::jmax ((juce::int64) from, lastStepPosition + samplesPerStep);
+    while (p < to)
     {
         lastStepPosition = p;
         addNoteOnsForStep ((int) p);
         advanceStep();
         p = lastStepPosition + samplesPerStep;
     }
-    lastStepPosition -= numSamples;
 }
 
-void StepSequencer::playHostSynchronised (const juce::AudioPlayHead::CurrentPositionInfo& position, int numSamples)
+void StepSequencer::playHostSynchronised (int from, int to)
 {
     const auto length = (juce::int64) samplesPerStep;
     const auto period = (juce::int64) stepCount * length;
-    const auto hostStart = juce::jmax ((juce::int64) 0, position.timeInSamples);
 
     // Jumps from step boundary to step boundary instead of testing every sample.
-    for (juce::int64 i = phraseStartInBlock; i < numSamples;)
+    for (juce::int64 i = from; i < to;)
     {
-        const auto s = (hostStart + i) % period;
+        // A pre-roll (negative song time) holds the first step until the song starts.
+        const auto songTime = hostTimeInSamples + i;
+        const auto s = songTime < 0 ? 0 : songTime % period;
         const auto step = (int) (s / length);
         currentStep = step;
         if (step != lastSyncedStep)
@@ -244,9 +278,8 @@ void StepSequencer::playHostSynchronised (const juce::AudioPlayHead::CurrentPosi
             lastStepPosition = i;
             addNoteOnsForStep ((int) i);
         }
-        i += length - s % length;
+        i += songTime < 0 ? -songTime + length : length - s % length;
     }
-    lastStepPosition -= numSamples;
 }
 
 void StepSequencer::advanceStep() noexcept

@@ -12,8 +12,9 @@ namespace corvane
 /** Plays the sequence in place of the incoming notes: held keys choose the root (arpeggiated
     when several are held), the grid supplies notes relative to it.
 
-    Audio thread: beginBlock, handleMidiEvent for each event, processSequencer once, then the
-    caller swaps its MIDI with output. Settings (setOn, setStepRate, setStepCount, setSampleRate)
+    Audio thread: beginBlock, handleMidiEvent for each event in time order, processSequencer once,
+    then the caller swaps its MIDI with output. Steps due before a key event are played before the
+    event applies, so the notes never depend on how the host cuts its blocks. Settings (setOn, setStepRate, setStepCount, setSampleRate)
     are changed between blocks, under the processor's callback lock. Arpeggio mode, humanise and
     retrigger are atomics and may change at any time. */
 class StepSequencer : public SequencerSteps::Listener
@@ -30,7 +31,7 @@ public:
     ~StepSequencer() override;
 
     //== audio thread ========================================================
-    void beginBlock (int numSamples) noexcept;
+    void beginBlock (int numSamples, const juce::AudioPlayHead::CurrentPositionInfo& position) noexcept;
     /** One incoming event; its time stamp is its sample position in the block. */
     void handleMidiEvent (juce::MidiMessage& message);
     void processSequencer (juce::AudioPlayHead::CurrentPositionInfo& position, int numSamples, int = 0);
@@ -75,8 +76,11 @@ private:
     int chooseRoot() const noexcept;
     void refreshCells() noexcept;
     void forgetHeldNotes() noexcept;
-    void playHostSynchronised (const juce::AudioPlayHead::CurrentPositionInfo& position, int numSamples);
-    void playOwnClock (int numSamples);
+    /** Plays every step due before sample t of the block. */
+    void advanceClockTo (int t);
+    void advanceFreeRunTo (int t) noexcept;
+    void playHostSynchronised (int from, int to);
+    void playOwnClock (int from, int to);
 
     SequencerSteps& sequence;
     juce::Random random;
@@ -105,7 +109,9 @@ private:
     int samplesPerStep = 22050;
     int blockLength = 0;
     bool blockProcessed = false;
-    int phraseStartInBlock = 0;
+    int playedUpTo = 0;
+    bool hostPlaying = false;
+    juce::int64 hostTimeInSamples = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StepSequencer)
 };
