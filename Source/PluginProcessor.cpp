@@ -35,6 +35,11 @@ ThumpvaultAudioProcessor::ThumpvaultAudioProcessor()
     levelMeter->startTimerHz (levelMeter->rateHz);
     pluginState.addLevelMeter (levelMeter);
 
+    // The player's own defaults; a sequence read later brings its saved mode and humanise.
+    sequencer.retrigger = true;
+    sequencer.humanise = false;
+    pluginState.sequencerSteps.human = false;
+
     readSettingsFile();
     // Applied last, once everything a preset reaches exists.
     loadStartUpPreset();
@@ -149,6 +154,8 @@ void ThumpvaultAudioProcessor::bindProcessorParameters()
         masterGain.setNow ((float) std::exp2 (decibels * 0.16609640474436813));
     });
 
+    bindSequencerParameters();
+
     // The rack's own lock, not the callback lock: switching never waits for a block.
     for (auto [switchId, effectName] : { std::pair (AMP_ON, AMP), { EQ_ON, EQUALIZER }, { COMP_ON, COMPRESSOR },
                                          { CHORUS_ON, CHORUS }, { LOWPASSHIGHPASS_ON, LOWPASSHIGHPASS } })
@@ -163,6 +170,7 @@ void ThumpvaultAudioProcessor::bindProcessorParameters()
 //==============================================================================
 void ThumpvaultAudioProcessor::prepareToPlay (double sampleRate, int)
 {
+    sequencer.setSampleRate (sampleRate);
     limiter.prepare (sampleRate);
     effectRack->setSampleRate (sampleRate);
 
@@ -185,6 +193,7 @@ void ThumpvaultAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         buffer.clear();
 
     readHostPosition();
+    runSequencer (buffer, midi);
 
     const auto total = buffer.getNumSamples();
     for (int start = 0; start < total; start += maxSliceLength)
@@ -225,6 +234,83 @@ void ThumpvaultAudioProcessor::readHostPosition()
                                               hostPosition.timeSigDenominator);
         }
     }
+}
+
+//==============================================================================
+void ThumpvaultAudioProcessor::bindSequencerParameters()
+{
+    pluginState.bindToFunction (SEQUENCER_ON, [this] (float on)
+    {
+        const juce::ScopedLock lock (getCallbackLock());
+        silenceVoicesAndForgetHeldNotes();
+        sequencer.setOn (on != 0.0f);
+    });
+
+    pluginState.bindToFunction (SEQUENCER_SPEED, [this] (float rateHz)
+    {
+        const juce::ScopedLock lock (getCallbackLock());
+        sequencer.setStepRate (rateHz);
+    });
+
+    pluginState.bindToFunction (SEQUENCER_STEPS, [this] (float steps)
+    {
+        const juce::ScopedLock lock (getCallbackLock());
+        const auto count = juce::roundToInt (steps);
+        pluginState.sequencerSteps.numSteps = count;
+        sequencer.setStepCount (count);
+    });
+}
+
+void ThumpvaultAudioProcessor::setSequencerLocked (bool shouldBeLocked) noexcept
+{
+    sequencerLocked = shouldBeLocked;
+    pluginState.sequencerLocked = shouldBeLocked;
+}
+
+void ThumpvaultAudioProcessor::runSequencer (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    const auto numSamples = buffer.getNumSamples();
+
+    if (sequencer.isOn())
+    {
+        sequencer.beginBlock (numSamples, hostPosition);
+
+        // Events at or after the block's end come after the block has been played.
+        auto played = numSamples < 1;
+        for (const auto event : midi)
+        {
+            if (event.samplePosition < 0)
+                continue;
+
+            if (! played && event.samplePosition >= numSamples)
+            {
+                sequencer.processSequencer (hostPosition, numSamples);
+                played = true;
+            }
+
+            // System exclusive data passes straight through; no message is built for it.
+            if (event.numBytes > 3)
+            {
+                sequencer.output.addEvent (event.data, event.numBytes, event.samplePosition);
+                continue;
+            }
+
+            auto message = event.getMessage();
+            sequencer.handleMidiEvent (message);
+        }
+
+        if (! played)
+            sequencer.processSequencer (hostPosition, numSamples);
+
+        midi.swapWith (sequencer.output);
+    }
+    else if (sequencer.hasPendingNoteOffs())
+    {
+        // Switched off while its notes sounded: they still get their ends.
+        sequencer.flushNoteOffsInto (midi);
+    }
+
+    pluginState.displayedSequencerStep = sequencer.getDisplayedStep();
 }
 
 void ThumpvaultAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, int start, int numSamples)

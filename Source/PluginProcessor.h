@@ -5,6 +5,7 @@
 #include "StudioEffectRack.h"
 #include "WavePlayer.h"
 #include "corvane_lib/processor/ExoAudioProcessor.h"
+#include "corvane_lib/sequencer/StepSequencer.h"
 
 namespace corvane { class LevelMeter; }
 
@@ -36,6 +37,12 @@ public:
     Wave wave { this };
     corvane::LevelMeter* levelMeter = nullptr;
     bool sequencerLocked = false;
+    /** Replaces the incoming notes while SEQUENCER_ON is set. */
+    corvane::StepSequencer sequencer { pluginState.sequencerSteps };
+
+    /** The sequencer panel's lock switch: while set, preset loads keep the pattern and the
+        sequencer's on/speed/steps values. Sets the processor's and the state's flag together. */
+    void setSequencerLocked (bool shouldBeLocked) noexcept;
 
     std::unique_ptr<StudioEffectRack> effectRack;
     std::unique_ptr<MatrixRowAmounts> rowAmounts;
@@ -47,6 +54,14 @@ public:
 protected:
     /** Adds the sound sources' output for one slice, before the effect rack. */
     virtual void renderVoice (float* /*left*/, float* /*right*/, int /*numSamples*/) {}
+
+    /** Hands the block's MIDI to the sequencer when it is on; afterwards midi holds exactly the
+        notes the synthesiser is to play. Called once per block, before any slice is rendered. */
+    virtual void runSequencer (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+
+    /** Switching the sequencer either way must cut the voice at once (no release tail) and make
+        the synthesiser forget its held notes. Called under the callback lock. */
+    virtual void silenceVoicesAndForgetHeldNotes() {}
 
 private:
     /** Linear gain with an optional ramp; no path starts one today, but a host may in future. */
@@ -66,6 +81,7 @@ private:
     void loadStartUpPreset();
     void readSettingsFile();
     void bindProcessorParameters();
+    void bindSequencerParameters();
     void processSlice (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
     void readHostPosition();
     void feedLevelMeter (const juce::AudioBuffer<float>& buffer);

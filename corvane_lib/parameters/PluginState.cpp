@@ -240,6 +240,8 @@ std::unique_ptr<juce::XmlElement> PluginState::convertStateToXml() const
     if (modulationState != nullptr)
         modulationState->writeToXml (*root);
 
+    root->addChildElement (sequencerSteps.getStateAsXML().release());
+
     for (auto* f : floatArrayParameters)
         root->setAttribute (f->name, f->toString());
 
@@ -283,6 +285,7 @@ void PluginState::updateStateFromXML (const juce::XmlElement* xml)
     readEffectOrders (*xml);
     readModulationMatrix (*xml);
     readParameters (*xml);
+    readSequence (*xml);
     readWavetables (*xml);
     readFloatArrays (*xml);
 
@@ -400,6 +403,13 @@ void PluginState::readParameters (const juce::XmlElement& root)
         if (p->getValue() != before)
             p->sendValueChangedMessageToListeners (p->getValue());
     }
+}
+
+void PluginState::readSequence (const juce::XmlElement& root)
+{
+    // A missing or damaged sequence keeps the pattern that is there.
+    if (! sequencerLocked)
+        sequencerSteps.setStateFromXML (findChild (root, SequencerSteps::tagName));
 }
 
 void PluginState::readWavetables (const juce::XmlElement& root)

@@ -6,6 +6,7 @@
 #include "StringParameter.h"
 #include "FloatArrayParameter.h"
 #include "corvane_lib/processor/BPMAndTimeSignature.h"
+#include "corvane_lib/sequencer/SequencerSteps.h"
 
 #include <memory>
 
@@ -97,6 +98,8 @@ public:
     int currentPresetVersion = 0;
     int loadedPresetVersion = 0;
     juce::String productFolderName;
+    /** The step pattern; skipped by preset loads while sequencerLocked is set. */
+    SequencerSteps sequencerSteps;
     juce::NamedValueSet properties;
     juce::File currentPresetFile;
     juce::Array<juce::File> presetFiles;
@@ -118,6 +121,7 @@ private:
     void readEffectOrders (const juce::XmlElement& root);
     void readModulationMatrix (const juce::XmlElement& root);
     void readParameters (const juce::XmlElement& root);
+    void readSequence (const juce::XmlElement& root);
     void readWavetables (const juce::XmlElement& root);
     void readFloatArrays (const juce::XmlElement& root);
     void setProcessingSuspended (bool shouldBeSuspended);
