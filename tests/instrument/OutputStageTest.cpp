@@ -15,8 +15,10 @@ public:
     double rate = 44100.0;
 
 protected:
-    void renderVoice (float* left, float* right, int numSamples) override
+    void renderVoice (juce::AudioBuffer<float>& block, juce::MidiBuffer&, int start, int numSamples) override
     {
+        float* left = block.getWritePointer (0, start);
+        float* right = block.getWritePointer (block.getNumChannels() > 1 ? 1 : 0, start);
         for (int i = 0; i < numSamples; ++i, ++position)
         {
             const double s = std::sin (2.0 * pi * 80.0 * (double) position / rate);
