@@ -291,6 +291,7 @@ int run (const Options& o)
     juce::MidiBuffer midi;
     int nextEvent = 0;
     const bool showProgress = ! o.quiet && totalSamples > (juce::int64) (20.0 * o.rate);
+    int lastPercent = -1;
 
     const auto started = std::chrono::steady_clock::now();
     for (juce::int64 position = 0; position < totalSamples; position += o.block)
@@ -317,7 +318,12 @@ int run (const Options& o)
             result.copyFrom (c, (int) position, block, c, 0, n);
 
         if (showProgress)
-            printProgress ((double) (position + n) / (double) totalSamples);
+        {
+            const int percent = (int) (100 * (position + n) / totalSamples);
+            if (percent != lastPercent)
+                printProgress ((double) (position + n) / (double) totalSamples);
+            lastPercent = percent;
+        }
     }
     const double elapsed = std::chrono::duration<double> (std::chrono::steady_clock::now() - started).count();
     if (showProgress)
