@@ -24,6 +24,7 @@ ThumpvaultAudioProcessor::ThumpvaultAudioProcessor()
 
     addParameters();
     effectRack = std::make_unique<StudioEffectRack> (pluginState);
+    createVoice();
     limiter.enabled = true;
     limiter.ceiling = CorvaneLimiter::defaultCeiling;
     bindProcessorParameters();
@@ -43,6 +44,62 @@ ThumpvaultAudioProcessor::ThumpvaultAudioProcessor()
     readSettingsFile();
     // Applied last, once everything a preset reaches exists.
     loadStartUpPreset();
+    envelopeKnobsFollow = true;
+}
+
+void ThumpvaultAudioProcessor::createVoice()
+{
+    transientPlayback.currentWave = &wave;
+
+    instrument.enableLegacyMode (48, juce::Range<int> (1, 17));
+    synth.retriggerFollowsNoteActive = true;
+    instrument.alwaysReturnToHeldNote = true;
+    instrument.noteListener = &synth;
+
+    voice = new Voice808 (pluginState, transientPlayback, getCallbackLock());
+    voice->bindParameters();
+    voice->glideTime = &portamentoSeconds;
+    voice->monoFlag = &synth.isMono;
+    voice->noteActiveFlag = &instrument.noteActive;
+    voice->heldCount = &instrument.numHeldNotes;
+    voice->glideSourceNote = &instrument.previousNote;
+    {
+        const juce::ScopedLock lock (getCallbackLock());
+        synth.addVoice (voice);
+    }
+    synth.isMono = instrument.monoMode = synth.getNumVoices() < 2;
+    effectRack->setModulationMatrix (&voice->getMatrix());
+}
+
+void ThumpvaultAudioProcessor::bindEnvelopeParameters()
+{
+    // The envelope editor's knob row writes these points; host automation does the same.
+    struct Knob { const juce::String* id; const juce::String* envelope; int index; bool isLevel; };
+    const Knob knobs[] = {
+        { &MASTER_ATTACK, &MASTER_ENV_STATE, 1, false }, { &MASTER_DECAY, &MASTER_ENV_STATE, 2, false },
+        { &MASTER_SUSTAIN, &MASTER_ENV_STATE, 2, true }, { &MASTER_RELEASE, &MASTER_ENV_STATE, 3, false },
+        { &MOD1_ATTACK, &MOD_ENV1, 1, false }, { &MOD1_DECAY, &MOD_ENV1, 2, false },
+        { &MOD1_SUSTAIN, &MOD_ENV1, 2, true }, { &MOD1_RELEASE, &MOD_ENV1, 3, false },
+        { &MOD2_ATTACK, &MOD_ENV2, 1, false }, { &MOD2_DECAY, &MOD_ENV2, 2, false },
+        { &MOD2_SUSTAIN, &MOD_ENV2, 2, true }, { &MOD2_RELEASE, &MOD_ENV2, 3, false },
+    };
+
+    for (const auto& knob : knobs)
+    {
+        auto* stages = pluginState.getEnvelope (*knob.envelope);
+        if (stages == nullptr)
+            continue;
+        pluginState.bindToFunction (*knob.id, [this, stages, knob] (float value)
+        {
+            if (! envelopeKnobsFollow || applyingState || ! std::isfinite (value))
+                return;
+            const juce::ScopedLock lock (getCallbackLock());
+            if (knob.isLevel)
+                stages->setAmplitude (knob.index, value);
+            else
+                stages->setTime (knob.index, value);
+        });
+    }
 }
 
 ThumpvaultAudioProcessor::~ThumpvaultAudioProcessor() = default;
@@ -148,6 +205,12 @@ void ThumpvaultAudioProcessor::bindProcessorParameters()
         });
     }
 
+    pluginState.bindToFunction (PORTAMENTO, [this] (float seconds)
+    {
+        const juce::ScopedLock lock (getCallbackLock());
+        portamentoSeconds = std::isfinite (seconds) ? juce::jmax (0.0f, seconds) : 0.0f;
+    });
+
     pluginState.bindToFunction (MASTER_GAIN, [this] (float decibels)
     {
         const juce::ScopedLock lock (getCallbackLock());
@@ -155,6 +218,14 @@ void ThumpvaultAudioProcessor::bindProcessorParameters()
     });
 
     bindSequencerParameters();
+    pluginState.bindToFunction (PITCH_BEND_RANGE, [this] (float semitones)
+    {
+        const juce::ScopedLock lock (getCallbackLock());
+        const int range = std::isfinite (semitones) ? juce::jlimit (0, 96, juce::roundToInt (semitones)) : 2;
+        // JUCE releases every note on a range change; forget the keys with them.
+        instrument.setLegacyModePitchbendRange (range);
+        instrument.forgetHeldNotes();
+    });
 
     // The rack's own lock, not the callback lock: switching never waits for a block.
     for (auto [switchId, effectName] : { std::pair (AMP_ON, AMP), { EQ_ON, EQUALIZER }, { COMP_ON, COMPRESSOR },
@@ -165,11 +236,22 @@ void ThumpvaultAudioProcessor::bindProcessorParameters()
             rack->setEffectEnabled (effectName, on != 0.0f);
         });
     }
+
+    bindEnvelopeParameters();
 }
 
 //==============================================================================
 void ThumpvaultAudioProcessor::prepareToPlay (double sampleRate, int)
 {
+    if (! (sampleRate > 0.0) || ! std::isfinite (sampleRate))
+        return;
+
+    // JUCE stops every voice and releases every note here; the held keys go with them.
+    synth.setCurrentPlaybackSampleRate (sampleRate);
+    instrument.forgetHeldNotes();
+    voice->setCurrentSampleRate (sampleRate);
+    transientPlayback.currentWave = &wave;
+    transientPlayback.prepare (sampleRate);
     sequencer.setSampleRate (sampleRate);
     limiter.prepare (sampleRate);
     effectRack->setSampleRate (sampleRate);
@@ -195,9 +277,11 @@ void ThumpvaultAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     readHostPosition();
     runSequencer (buffer, midi);
 
+    voice->setHostPosition (hostPositionValid ? &hostPosition : nullptr);
+
     const auto total = buffer.getNumSamples();
     for (int start = 0; start < total; start += maxSliceLength)
-        processSlice (buffer, start, juce::jmin (maxSliceLength, total - start));
+        processSlice (buffer, midi, start, juce::jmin (maxSliceLength, total - start));
 
     feedLevelMeter (buffer);
     midi.clear();
@@ -261,6 +345,11 @@ void ThumpvaultAudioProcessor::bindSequencerParameters()
     });
 }
 
+void ThumpvaultAudioProcessor::silenceVoicesAndForgetHeldNotes()
+{
+    synth.silenceAndForgetNotes();
+}
+
 void ThumpvaultAudioProcessor::setSequencerLocked (bool shouldBeLocked) noexcept
 {
     sequencerLocked = shouldBeLocked;
@@ -313,7 +402,16 @@ void ThumpvaultAudioProcessor::runSequencer (juce::AudioBuffer<float>& buffer, j
     pluginState.displayedSequencerStep = sequencer.getDisplayedStep();
 }
 
-void ThumpvaultAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, int start, int numSamples)
+void ThumpvaultAudioProcessor::renderVoice (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi, int start, int numSamples)
+{
+    // A two-channel view of the block: a mono block takes both sides on its one channel.
+    float* channels[2] = { block.getWritePointer (0),
+                           block.getWritePointer (block.getNumChannels() > 1 ? 1 : 0) };
+    juce::AudioBuffer<float> view (channels, 2, block.getNumSamples());
+    synth.renderNextBlock (view, midi, start, numSamples);
+}
+
+void ThumpvaultAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int start, int numSamples)
 {
     auto* left = buffer.getWritePointer (0, start);
     auto* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, start) : nullptr;
@@ -323,8 +421,21 @@ void ThumpvaultAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, i
         juce::FloatVectorOperations::clear (right, numSamples);
     }
 
-    renderVoice (left, right, numSamples);
+    voice->beginSlice (start, numSamples);
+    renderVoice (buffer, midi, start, numSamples);
     effectRack->process (left, right, numSamples);
+
+    // Direct outs skip the rack but still pass the master gain and the limiter.
+    if (voice->transientDirectOn)
+    {
+        juce::FloatVectorOperations::add (left, voice->getTransientDirectOut (0), numSamples);
+        juce::FloatVectorOperations::add (right, voice->getTransientDirectOut (1), numSamples);
+    }
+    if (voice->subDirectOn)
+    {
+        juce::FloatVectorOperations::add (left, voice->getSubDirectOut (0), numSamples);
+        juce::FloatVectorOperations::add (right, voice->getSubDirectOut (1), numSamples);
+    }
 
     masterGain.apply (left, right, numSamples);
     limiter.process (left, right, numSamples);
@@ -370,6 +481,7 @@ void ThumpvaultAudioProcessor::feedLevelMeter (const juce::AudioBuffer<float>& b
 //==============================================================================
 void ThumpvaultAudioProcessor::beforePresetLoaded()
 {
+    applyingState = true;
     {
         const juce::ScopedLock lock (getCallbackLock());
         suspendProcessing (true);
@@ -383,6 +495,7 @@ void ThumpvaultAudioProcessor::presetLoaded()
 {
     for (auto* id : { &SEQUENCER_ON, &SEQUENCER_SPEED, &SEQUENCER_STEPS })
         pluginState.getParameter (*id).locked = false;
+    applyingState = false;
 
     const juce::ScopedLock lock (getCallbackLock());
     suspendProcessing (false);

@@ -3,6 +3,9 @@
 #include "CorvaneLimiter.h"
 #include "MatrixRowAmounts.h"
 #include "StudioEffectRack.h"
+#include "Synth808.h"
+#include "TransientPlayback.h"
+#include "Voice808.h"
 #include "WavePlayer.h"
 #include "corvane_lib/processor/ExoAudioProcessor.h"
 #include "corvane_lib/sequencer/StepSequencer.h"
@@ -35,6 +38,13 @@ public:
 
     /** The transient layer's sample. */
     Wave wave { this };
+    TransientPlayback transientPlayback;
+    corvane::ExoMPEInstrument instrument;
+    Synth808 synth { instrument };
+    /** The one voice; owned by synth. */
+    Voice808* voice = nullptr;
+    /** PORTAMENTO in seconds; the voice reads it at each legato note. */
+    float portamentoSeconds = 0.0f;
     corvane::LevelMeter* levelMeter = nullptr;
     bool sequencerLocked = false;
     /** Replaces the incoming notes while SEQUENCER_ON is set. */
@@ -52,8 +62,9 @@ public:
     static juce::File getDefaultContentFolder();
 
 protected:
-    /** Adds the sound sources' output for one slice, before the effect rack. */
-    virtual void renderVoice (float* /*left*/, float* /*right*/, int /*numSamples*/) {}
+    /** Adds the sound sources' output for the slice [startSample, startSample + numSamples) of
+        the block, before the effect rack; MIDI events inside the slice are handled on the way. */
+    virtual void renderVoice (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi, int startSample, int numSamples);
 
     /** Hands the block's MIDI to the sequencer when it is on; afterwards midi holds exactly the
         notes the synthesiser is to play. Called once per block, before any slice is rendered. */
@@ -61,7 +72,7 @@ protected:
 
     /** Switching the sequencer either way must cut the voice at once (no release tail) and make
         the synthesiser forget its held notes. Called under the callback lock. */
-    virtual void silenceVoicesAndForgetHeldNotes() {}
+    virtual void silenceVoicesAndForgetHeldNotes();
 
 private:
     /** Linear gain with an optional ramp; no path starts one today, but a host may in future. */
@@ -82,7 +93,9 @@ private:
     void readSettingsFile();
     void bindProcessorParameters();
     void bindSequencerParameters();
-    void processSlice (juce::AudioBuffer<float>& buffer, int startSample, int numSamples);
+    void processSlice (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int startSample, int numSamples);
+    void createVoice();
+    void bindEnvelopeParameters();
     void readHostPosition();
     void feedLevelMeter (const juce::AudioBuffer<float>& buffer);
 
@@ -91,6 +104,10 @@ private:
     juce::AudioBuffer<float> monoScratch { 1, maxSliceLength };
     juce::AudioPlayHead::CurrentPositionInfo hostPosition;
     bool hostPositionValid = false;
+    /** Envelope knobs write into their stage sets only once construction is over and never
+        while a preset or host state restores the stage sets. */
+    std::atomic<bool> envelopeKnobsFollow { false };
+    std::atomic<bool> applyingState { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ThumpvaultAudioProcessor)
 };

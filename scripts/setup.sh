@@ -53,7 +53,11 @@ case "$mode" in
             echo "Starting $app"
             exec "$app"
         fi
-        echo "No display found, so the standalone app cannot open its window."
+        echo "No display found, so the standalone app cannot open its window; rendering a demo phrase instead."
+        cmake --build "$build" -j "$jobs" --target thumpvault_render
+        demo="$build/demo-phrase.wav"
+        "$build/tools/render/thumpvault_render" --demo --out "$demo"
+        echo "Listen to the demo phrase: $demo"
         echo "Built: $app"
         echo "       $build/Thumpvault_artefacts/Release/LV2/Corvane Thumpvault.lv2"
         echo "       $build/Thumpvault_artefacts/Release/VST3/Corvane Thumpvault.vst3"

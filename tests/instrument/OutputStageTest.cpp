@@ -15,8 +15,10 @@ public:
     double rate = 44100.0;
 
 protected:
-    void renderVoice (float* left, float* right, int numSamples) override
+    void renderVoice (juce::AudioBuffer<float>& block, juce::MidiBuffer&, int start, int numSamples) override
     {
+        float* left = block.getWritePointer (0, start);
+        float* right = block.getNumChannels() > 1 ? block.getWritePointer (1, start) : nullptr;
         for (int i = 0; i < numSamples; ++i, ++position)
         {
             const double s = std::sin (2.0 * pi * 80.0 * (double) position / rate);
@@ -32,7 +34,8 @@ protected:
                     break;
             }
             left[i] += v;
-            right[i] -= v;
+            if (right != nullptr)
+                right[i] -= v;
         }
     }
 

@@ -41,20 +41,35 @@ TEST_F (ProcessBlock, HostFacingAnswers)
 
 TEST_F (ProcessBlock, InputIsDiscardedAndEveryBlockSizeWorks)
 {
+    const int sizes[] = { 0, 1, 7, 512, 4096, 4097, 10000 };
+    auto loudInput = [] (int size)
+    {
+        juce::AudioBuffer<float> buffer (2, size);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < size; ++i)
+                buffer.setSample (c, i, 3.0f);
+        return buffer;
+    };
+
     for (double rate : { 22050.0, 44100.0, 192000.0 })
     {
-        processor->prepareToPlay (rate, 512);
-        for (int size : { 0, 1, 7, 512, 4096, 4097, 10000 })
+        auto fresh = std::make_unique<ThumpvaultAudioProcessor>();
+        fresh->prepareToPlay (rate, 512);
+        for (int size : sizes)
         {
-            juce::AudioBuffer<float> buffer (2, size);
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < size; ++i)
-                    buffer.setSample (c, i, 3.0f);
+            auto buffer = loudInput (size);
+            juce::MidiBuffer midi;
+            fresh->processBlock (buffer, midi);
+            EXPECT_TRUE (allFiniteAndBelow (buffer, 0.0f)) << "input is discarded; rate " << rate << " size " << size;
+        }
+
+        for (int size : sizes)
+        {
+            auto buffer = loudInput (size);
             juce::MidiBuffer midi;
             midi.addEvent (juce::MidiMessage::noteOn (1, 36, 1.0f), 0);
-
-            processor->processBlock (buffer, midi);
-            EXPECT_TRUE (allFiniteAndBelow (buffer, 0.0f)) << "rate " << rate << " size " << size;
+            fresh->processBlock (buffer, midi);
+            EXPECT_TRUE (allFiniteAndBelow (buffer, 0.9998999834060669f)) << "rate " << rate << " size " << size;
             EXPECT_TRUE (midi.isEmpty()) << "the processor produces no MIDI";
         }
     }

@@ -1,0 +1,140 @@
+#include "TransientPlayback.h"
+
+void TransientPlayback::prepare (double sampleRate) noexcept
+{
+    if (! (sampleRate > 0.0))
+        return;
+
+    hostSampleRate = sampleRate;
+    fadeStep = 1.0f / (float) juce::jmax (1.0, std::floor (0.05 * sampleRate));
+    fadeGain = 1.0f;
+    fadeActive = false;
+    playPosition = startOffset;
+    fadePosition = 0.0;
+    if (retriggerFlag != nullptr)
+        *retriggerFlag = false;
+}
+
+const Wave* TransientPlayback::sourceFor (int zoneNote) const noexcept
+{
+    if (currentWave == nullptr)
+        return nullptr;
+    return currentWave->isMultiSample.load() ? currentWave->getZoneForNote (zoneNote) : currentWave;
+}
+
+void TransientPlayback::noteChanged (int note) noexcept
+{
+    if (currentWave == nullptr || currentWave->loading.load())
+        return;
+
+    if (currentWave->isMultiSample.load())
+    {
+        previousZoneNote = currentZoneNote;
+        currentZoneNote = note;
+    }
+
+    if (const auto* src = sourceFor (currentZoneNote))
+        rootRatio = 0.5 * src->sampleRate / noteToHz (src->rootNote);
+}
+
+void TransientPlayback::restart() noexcept
+{
+    fadeGain = 1.0f;
+    fadeActive = false;
+    playPosition = fadePosition = 0.0;
+}
+
+bool TransientPlayback::readFrame (const Wave* src, double& pos, bool allowLoop, float& left, float& right) const noexcept
+{
+    left = right = 0.0f;
+    if (src == nullptr || src->buffer == nullptr || ! (pos >= 0.0))
+        return false;
+
+    const auto& audio = *src->buffer;
+    const int length = juce::jmin (src->length, audio.getNumSamples());
+    if (length < 1)
+        return false;
+
+    // Zones never loop; a single file loops between its markers, kept inside the audio.
+    const bool isZone = src != currentWave;
+    const int end = isZone ? length : juce::jlimit (1, length, src->loopEnd);
+    const int loopStart = juce::jlimit (0, end - 1, src->loopStart);
+    const bool looping = allowLoop && loop && ! isZone;
+
+    if (pos >= end)
+    {
+        if (! looping)
+            return false;
+        pos = loopStart + std::fmod (pos - end, (double) (end - loopStart));
+    }
+
+    const int i = (int) pos;
+    const auto f = (float) (pos - i);
+    const int j = i + 1 < end ? i + 1 : (looping ? loopStart : -1);
+
+    auto frame = [&] (int channel)
+    {
+        const float* d = audio.getReadPointer (juce::jmin (channel, audio.getNumChannels() - 1));
+        const float a = d[i];
+        const float b = j >= 0 ? d[j] : 0.0f;
+        return a + (b - a) * f;
+    };
+
+    left = frame (0);
+    right = frame (1);
+    return true;
+}
+
+void TransientPlayback::read (double targetPitch, float& left, float& right) noexcept
+{
+    left = right = 0.0f;
+    if (currentWave == nullptr || currentWave->loading.load())
+        return;
+
+    speed = noteToHz (targetPitch) / (0.5 * hostSampleRate);
+    const double increment = rootRatio * speed;
+
+    const bool retrigger = retriggerFlag != nullptr && *retriggerFlag;
+    if (retrigger != fadeActive)
+    {
+        fadeActive = retrigger;
+        if (fadeActive)
+        {
+            fadePosition = 0.0;
+            fadeGain = 1.0f;
+        }
+    }
+
+    const bool multi = currentWave->isMultiSample.load();
+    const auto* incoming = sourceFor (currentZoneNote);
+    const Wave* outgoing = incoming;
+    if (fadeActive && multi)
+        if (const auto* previous = sourceFor (previousZoneNote))
+            outgoing = previous;
+
+    const bool outgoingAlive = readFrame (outgoing, playPosition, true, left, right);
+
+    if (fadeActive)
+    {
+        float l2 = 0.0f, r2 = 0.0f;
+        readFrame (incoming, fadePosition, true, l2, r2);
+        left = l2 + left * fadeGain;
+        right = r2 + right * fadeGain;
+        fadeGain -= fadeStep;
+        fadePosition += increment;
+
+        if (fadeGain <= 0.0f || ! outgoingAlive)
+        {
+            if (retriggerFlag != nullptr)
+                *retriggerFlag = false;
+            fadeActive = false;
+            playPosition = fadePosition;
+            fadePosition = 0.0;
+            fadeGain = 1.0f;
+        }
+        return;
+    }
+
+    if (outgoingAlive)
+        playPosition += increment;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "WavePlayer.h"
+
+/** Play state of the transient layer: where the current sample is read, at what speed, and
+    the 50 ms crossfade that hides a restart while the previous read is still sounding.
+
+    Owned by the processor next to its Wave; the voice drives it one sample at a time. Reads
+    are bounds-checked against the sample's own length, whatever its loop markers say. */
+struct TransientPlayback
+{
+    /** Sets the rate and the crossfade length; rewinds to the start offset. */
+    void prepare (double sampleRate) noexcept;
+
+    /** Takes the root of the sample (or zone) that plays this note. */
+    void noteChanged (int note) noexcept;
+    /** A fresh start: no crossfade, the read begins at the first sample. */
+    void restart() noexcept;
+
+    /** Reads one frame at the given target pitch (semitones) and advances. */
+    void read (double targetPitch, float& left, float& right) noexcept;
+
+    /** Frequency of a note number. */
+    static double noteToHz (double note) noexcept { return 440.0 * std::exp2 ((note - 69.0) / 12.0); }
+
+    Wave* currentWave = nullptr;
+    bool* retriggerFlag = nullptr;
+    bool fadeActive = false;
+    float fadeGain = 1.0f;
+    float fadeStep = 1.0f / 2205.0f;
+    int currentZoneNote = 60, previousZoneNote = 60;
+    bool followPitch = true;
+    bool loop = false;
+    double hostSampleRate = 44100.0;
+    double rootRatio = 0.5 * 44100.0 / noteToHz (60.0);
+    double speed = 0.0;
+    double playPosition = 1.0e10;
+    double fadePosition = 0.0;
+    double startOffset = 0.0;
+
+private:
+    /** Reads src at pos; false when pos lies outside the audio (the read has ended). */
+    bool readFrame (const Wave* src, double& pos, bool allowLoop, float& left, float& right) const noexcept;
+    const Wave* sourceFor (int zoneNote) const noexcept;
+};

@@ -1,0 +1,567 @@
+#include "Voice808.h"
+
+#include "ThumpvaultIdentifiers.h"
+#include "corvane_lib/dsp/LFOTiming.h"
+#include "corvane_lib/dsp/Wavetable.h"
+
+namespace
+{
+float decibelsToGain (float dB) noexcept { return (float) std::exp2 (dB * 0.16609640474436813); }
+
+float clampGain (float g) noexcept { return juce::jlimit (0.0f, 1.5f, g); }
+
+/** Modulation value of a destination at a sample; the buffer is null when unused. */
+inline float mod (const float* destination, int i) noexcept { return destination != nullptr ? destination[i] : 0.0f; }
+} // namespace
+
+Voice808::Voice808 (corvane::PluginState& s, TransientPlayback& transientState, const juce::CriticalSection& lock)
+    : state (s), transient (transientState), parameterLock (lock),
+      buffers ((size_t) numBuffers * maxBlockSize, true),
+      matrix (*s.getModulationState())
+{
+    modulationSources[0] = nullptr;
+    modulationSources[1] = buffer (modEnv1Buf);
+    modulationSources[2] = buffer (modEnv2Buf);
+    modulationSources[3] = buffer (lfo1Buf);
+    modulationSources[4] = buffer (lfo2Buf);
+    matrix.setSourceTable (modulationSources);
+
+    transient.retriggerFlag = &retrigger;
+
+    // The audio oscillators swing around zero; the unipolar mapping is for LFOs only.
+    osc1.bipolar = osc2.bipolar = true;
+
+    filter.setMode (juce::dsp::LadderFilterMode::LPF24);
+    for (auto* env : { &masterEnvelope, &modEnvelope1, &modEnvelope2 })
+        env->setTempo (&state.tempo);
+
+    setCurrentSampleRate (44100.0);
+}
+
+Voice808::~Voice808()
+{
+    for (auto* osc : { &osc1, &osc2, &lfo1, &lfo2 })
+        osc->setWavetable (nullptr);
+}
+
+void Voice808::bind (const juce::String& id, std::function<void (float)> f, int* destination)
+{
+    auto& lock = parameterLock;
+    const int index = state.bindToFunction (id, [&lock, f = std::move (f)] (float v)
+    {
+        if (! std::isfinite (v))
+            return;
+        const juce::ScopedLock sl (lock);
+        f (v);
+    });
+    if (destination != nullptr)
+        *destination = index;
+}
+
+void Voice808::bindParameters()
+{
+    osc1.setWavetable (state.getWavetable (OSC1_WAVETABLE));
+    osc2.setWavetable (state.getWavetable (OSC2_WAVETABLE));
+    lfo1.setWavetable (state.getWavetable (LFO1_WAVETABLE));
+    lfo2.setWavetable (state.getWavetable (LFO2_WAVETABLE));
+
+    masterEnvelope.setStages (state.getEnvelope (MASTER_ENV_STATE));
+    modEnvelope1.setStages (state.getEnvelope (MOD_ENV1));
+    modEnvelope2.setStages (state.getEnvelope (MOD_ENV2));
+    pitchSlideStages = state.getEnvelope (PITCH_SLIDE_ENV_STATE);
+    for (auto* env : { &masterEnvelope, &modEnvelope1, &modEnvelope2 })
+        env->setSampleRate (sampleRate);
+    if (pitchSlideStages != nullptr)
+        pitchSlideStages->sampleRate = sampleRate;
+
+    bind (TRANSIENT_GAIN, [this] (float v) { transientGain.setTargetValue (decibelsToGain (v)); }, &destTransientGain);
+    bind (TRANSIENT_ON, [this] (float v) { transientOn = v != 0.0f; });
+    bind (TRANSIENT_DRIVE, [this] (float v) { transientDrive.setTargetValue (v); }, &destTransientDrive);
+    bind (TRANSIENT_FOLLOW_PITCH, [this] (float v) { transient.followPitch = v != 0.0f; });
+    bind (TRANSIENT_PITCH, [this] (float v) { transientPitch = v; }, &destTransientPitch);
+    bind (TRANSIENT_DIRECT_OUT, [this] (float v) { transientDirectOn = v != 0.0f; });
+    bind (TRANSIENT_PORTA_RETRIG, [this] (float v) { portaRetrig = v != 0.0f; });
+    bind (TRANSIENT_LOOP, [this] (float v) { transient.loop = v != 0.0f; });
+    bind (SUB_DIRECT_OUT, [this] (float v) { subDirectOn = v != 0.0f; });
+    bind (SUB_OCTAVE, [this] (float v) { subOctave = 12.0f * v; }, &destSubOctave);
+    bind (SUB_GAIN, [this] (float v) { subGain.setTargetValue (decibelsToGain (v)); }, &destSubGain);
+    bind (SUB_DRIVE, [this] (float v) { subDrive.setTargetValue (v); }, &destSubDrive);
+    bind (SUB_FAT, [this] (float v) { subFat = v != 0.0f; });
+    bind (SUB_ON, [this] (float v) { subOn = v != 0.0f; });
+    bind (FILTER_DRIVE, [this] (float v) { filterDrive = v; }, &destDrive);
+    bind (FILTER_CUTOFF, [this] (float v) { cutoffHz = juce::jlimit (20.0f, 20000.0f, v); }, &destCutoff);
+    bind (FILTER_RES, [this] (float v) { resonance = 0.99f * v; }, &destRes);
+    bind (FILTER_ATTACK, [this] (float v) { filterEnvelope.setAttack (v); }, &destFilterAttack);
+    bind (FILTER_DECAY, [this] (float v) { filterEnvelope.setDecay (v); }, &destFilterDecay);
+    bind (FILTER_SUSTAIN, [this] (float v) { filterEnvelope.setSustain (v); }, &destFilterSustain);
+    bind (FILTER_RELEASE, [this] (float v) { filterEnvelope.setRelease (v); }, &destFilterRelease);
+    bind (FILTER_ENV_AMOUNT, [this] (float v) { filterEnvAmount.setTargetValue (v); });
+    bind (OSC1_ON, [this] (float v) { osc1On = v != 0.0f; });
+    bind (OSC2_ON, [this] (float v) { osc2On = v != 0.0f; });
+    bind (OSC1_OCTAVE, [this] (float v) { osc1Octave = 12.0f * v; }, &destOsc1Octave);
+    bind (OSC2_OCTAVE, [this] (float v) { osc2Octave = 12.0f * v; }, &destOsc2Octave);
+    bind (OSC1_GAIN, [this] (float v) { osc1Gain.setTargetValue (v <= -48.0f ? 0.0f : decibelsToGain (v)); }, &destOsc1Gain);
+    bind (OSC2_GAIN, [this] (float v) { osc2Gain.setTargetValue (v <= -48.0f ? 0.0f : decibelsToGain (v)); }, &destOsc2Gain);
+    bind (PITCH_SLIDE_OCTAVE, [this] (float v) { pitchSlideDepth = 12.0f * v; });
+    bind (PITCH_SLIDE_TIME, [this] (float v) { if (pitchSlideStages != nullptr) pitchSlideStages->setTime (1, v); });
+    bind (PITCH_SLIDE_CURVE, [this] (float v) { if (pitchSlideStages != nullptr) pitchSlideStages->setCurve (0, v); });
+    bind (LFO1_SPEED, [this] (float v) { lfo1Rate = v; });
+    bind (LFO1_GAIN, [this] (float v) { lfo1Gain.setTargetValue (v); });
+    bind (LFO1_RETRIG, [this] (float v) { lfo1Retrig = v != 0.0f; });
+    bind (LFO1_PHASE, [this] (float v) { lfo1Phase = v; lfo1.startPhase = v; lfo1.setPhase (v); });
+    bind (LFO1_BIPOLAR, [this] (float v) { lfo1.bipolar = v != 0.0f; });
+    bind (LFO1_SMOOTH, [this] (float v) { lfo1Smoothing = juce::jlimit (0.0f, 0.9999f, v); });
+    bind (LFO2_SPEED, [this] (float v) { lfo2Rate = v; });
+    bind (LFO2_GAIN, [this] (float v) { lfo2Gain.setTargetValue (v); });
+    bind (LFO2_RETRIG, [this] (float v) { lfo2Retrig = v != 0.0f; });
+    bind (LFO2_BIPOLAR, [this] (float v) { lfo2.bipolar = v != 0.0f; });
+    bind (LFO2_PHASE, [this] (float v) { lfo2Phase = v; lfo2.startPhase = v; lfo2.setPhase (v); });
+    bind (LFO2_SMOOTH, [this] (float v) { lfo2Smoothing = juce::jlimit (0.0f, 0.9999f, v); });
+    bind (SIDECHAIN_ON, [this] (float v)
+    {
+        sideChainOn = v != 0.0f;
+        oscDucker.enabled = subDucker.enabled = sideChainOn;
+    });
+    bind (SIDECHAIN_RELEASE, [this] (float v) { oscDucker.setReleaseMs (v); subDucker.setReleaseMs (v); });
+    bind (SIDECHAIN_THRESHOLD, [this] (float v) { oscDucker.setThresholdDecibels (v); subDucker.setThresholdDecibels (v); });
+    bind (VELOCITY, [this] (float v) { velocityOn = v != 0.0f; });
+
+    // Parameters land at once; only later changes ramp.
+    for (auto* r : { &transientGain, &subGain, &osc1Gain, &osc2Gain, &lfo1Gain, &lfo2Gain, &filterEnvAmount,
+                     &transientDrive, &subDrive })
+        r->setCurrentAndTargetValue (r->getTargetValue());
+}
+
+void Voice808::setCurrentSampleRate (double newRate)
+{
+    if (! (newRate > 0.0) || ! std::isfinite (newRate))
+        return;
+
+    corvane::ExoMPESynthesiserVoice::setCurrentSampleRate (newRate);
+    sampleRate = newRate;
+
+    velocityGain.reset ((int) std::floor (0.01 * newRate));
+    pitchWheelSmoother.reset ((int) std::floor (0.02 * newRate));
+    glide.reset (0);
+
+    for (auto* env : { &masterEnvelope, &modEnvelope1, &modEnvelope2 })
+        env->setSampleRate (newRate);
+    if (pitchSlideStages != nullptr)
+        pitchSlideStages->sampleRate = newRate;
+    filterEnvelope.setSampleRate (newRate);
+
+    for (auto* sine : { &subSine, &subSineLow })
+        sine->setSampleRate (newRate);
+
+    // Gains glide over 40 ms so automation does not click; drives over 30 ms.
+    for (auto* r : { &transientGain, &subGain, &osc1Gain, &osc2Gain, &lfo1Gain, &lfo2Gain, &filterEnvAmount })
+        r->reset ((int) std::floor (0.04 * newRate));
+    for (auto* r : { &transientDrive, &subDrive })
+        r->reset ((int) std::floor (0.03 * newRate));
+
+    filter.prepare ({ newRate, (juce::uint32) maxBlockSize, 2 });
+    filter.setMode (juce::dsp::LadderFilterMode::LPF24);
+    appliedCutoff = appliedResonance = appliedDrive = -1.0f;
+
+    for (auto* osc : { &osc1, &osc2, &lfo1, &lfo2 })
+        osc->setSampleRate (newRate);
+
+    oscDucker.setSampleRate (newRate);
+    subDucker.setSampleRate (newRate);
+}
+
+//==============================================================================
+void Voice808::noteStarted()
+{
+    const auto note = getCurrentlyPlayingNote();
+    const bool legato = isLegato();
+
+    // Velocity, through the curve (linear at 0.5).
+    const float v = (float) note.noteOnVelocity.as14BitInt() / 16383.0f;
+    const float denominator = (v - 1.0f) * (1.0f - 1.0f / velocityCurve) + v;
+    const float shaped = denominator > 0.0f ? juce::jlimit (0.0f, 1.0f, v / denominator) : 0.0f;
+    if (idle && ! (isMono() && legato))
+        velocityGain.setCurrentAndTargetValue (shaped);
+    else
+        velocityGain.setTargetValue (shaped);
+
+    // Glide: only a note played over a held one slides, from where the voice is sounding.
+    const auto target = (float) note.initialNote;
+    if (legato)
+    {
+        const float seconds = glideTime != nullptr ? juce::jmax (0.0f, *glideTime) : 0.0f;
+        glide.reset ((int) std::floor (seconds * sampleRate));
+        const float from = isMono() ? lastNotePitch : (float) (glideSourceNote != nullptr ? *glideSourceNote : note.initialNote);
+        glide.setCurrentAndTargetValue (from);
+        glide.setTargetValue (target);
+    }
+    else
+    {
+        glide.setCurrentAndTargetValue (target);
+    }
+
+    pitchWheelSmoother.setCurrentAndTargetValue (pitchWheelSemitones);
+
+    transient.noteChanged (note.initialNote);
+    if (legato && portaRetrig)
+        retrigger = true;
+
+    if (pitchSlideStages != nullptr)
+        pitchSlideStages->continueSlide = legato;
+    for (auto* env : { &masterEnvelope, &modEnvelope1, &modEnvelope2 })
+        if (env->stages != nullptr)
+            env->stages->startFromStageLevel = false;
+
+    if (idle)
+    {
+        retrigger = false;
+        idle = false;
+        transient.restart();
+        for (auto* sine : { &subSine, &subSineLow })
+            sine->restart();
+        osc1.restart();
+        osc2.restart();
+        filterEnvelope.reset();
+        lfo1Smoothed = lfo2Smoothed = 0.0f;
+        if (lfo1Retrig)
+            lfo1.setPhase (lfo1Phase);
+        if (lfo2Retrig)
+            lfo2.setPhase (lfo2Phase);
+        filter.reset();
+        oscDucker.reset();
+        subDucker.reset();
+        // Parameter ramps that were pending while silent land before the note is heard.
+        for (auto* r : { &transientGain, &subGain, &osc1Gain, &osc2Gain, &lfo1Gain, &lfo2Gain, &filterEnvAmount,
+                         &transientDrive, &subDrive })
+            r->setCurrentAndTargetValue (r->getTargetValue());
+    }
+
+    for (auto* env : { &masterEnvelope, &modEnvelope1, &modEnvelope2 })
+    {
+        env->startRequested = true;
+        env->releaseRequested = false;
+    }
+    pitchSlide.startRequested = true;
+    filterEnvelope.noteOn();
+}
+
+void Voice808::noteStopped (bool allowTailOff)
+{
+    if (allowTailOff)
+    {
+        idle = false;
+        for (auto* env : { &masterEnvelope, &modEnvelope1, &modEnvelope2 })
+        {
+            env->releaseRequested = true;
+            env->startRequested = false;
+        }
+        filterEnvelope.noteOff();
+        return;
+    }
+
+    clearCurrentNote();
+    idle = true;
+    retrigger = false;
+    // A hard stop silences the voice, so the next note attacks from silence.
+    for (auto* env : { &masterEnvelope, &modEnvelope1, &modEnvelope2 })
+    {
+        env->startRequested = env->releaseRequested = false;
+        env->finished = true;
+        env->output = 0.0f;
+    }
+    matrix.clearAllDestinations();
+}
+
+//==============================================================================
+void Voice808::beginSlice (int blockStart, int numSamples) noexcept
+{
+    sliceOffset = blockStart;
+    const int n = juce::jlimit (0, maxBlockSize, numSamples);
+    for (int b : { tdL, tdR, sdL, sdR, sampleL, sampleR, oscL, oscR, subL, subR })
+        juce::FloatVectorOperations::clear (buffer (b), n);
+}
+
+void Voice808::startPitchSlide() noexcept
+{
+    auto& p = pitchSlide;
+    p.startRequested = false;
+    p.position = 0;
+    p.finished = false;
+
+    const auto* s = pitchSlideStages;
+    const int points = s != nullptr ? s->getNumPoints() : 0;
+    if (points < 2)
+    {
+        p.value = points == 1 ? s->amps.getUnchecked (0) : 1.0f;
+        p.finished = true;
+        return;
+    }
+
+    p.startLevel = s->continueSlide ? p.value : s->amps.getUnchecked (0);
+    p.endLevel = s->amps.getUnchecked (1);
+    p.length = (int) juce::jlimit (2.0, 1.0e9, std::round (s->times.getUnchecked (1) * sampleRate));
+    const float curve = s->curves.isEmpty() ? 0.5f : s->curves.getUnchecked (0);
+    p.curveFactor = 1.0f - 1.0f / juce::jlimit (0.005f, 0.999f, 1.0f - curve);
+}
+
+float Voice808::nextPitchSlide() noexcept
+{
+    auto& p = pitchSlide;
+    if (p.startRequested)
+        startPitchSlide();
+
+    if (! p.finished)
+    {
+        const float x = (float) p.position / (float) p.length;
+        p.value = p.startLevel + (p.endLevel - p.startLevel) * x / ((x - 1.0f) * p.curveFactor + x);
+        if (++p.position >= p.length)
+        {
+            p.finished = true;
+            p.value = p.endLevel;
+            p.position = 0;
+        }
+    }
+    return (1.0f - p.value) * pitchSlideDepth;
+}
+
+void Voice808::lockLFOsToHost (int startSample) noexcept
+{
+    if (hostPosition == nullptr || ! hostPosition->isPlaying)
+        return;
+
+    const auto hostSample = (int64_t) hostPosition->timeInSamples + startSample;
+    if (! lfo1Retrig)
+    {
+        const auto phase = corvane::lfoPhaseForHostPosition (hostSample, sampleRate, lfo1Rate, lfo1Phase);
+        lfo1.startPhase = phase;
+        lfo1.setPhase (phase);
+    }
+    if (! lfo2Retrig)
+    {
+        const auto phase = corvane::lfoPhaseForHostPosition (hostSample, sampleRate, lfo2Rate, lfo2Phase);
+        lfo2.startPhase = phase;
+        lfo2.setPhase (phase);
+    }
+}
+
+void Voice808::setFilterCutoff (float hz) noexcept
+{
+    // The ladder needs its cutoff below Nyquist; at 22.05 kHz that is tighter than 20 kHz.
+    hz = juce::jlimit (20.0f, juce::jmin (20000.0f, (float) (0.45 * sampleRate)), hz);
+    if (hz != appliedCutoff)
+    {
+        appliedCutoff = hz;
+        filter.setCutoffFrequencyHz (hz);
+    }
+}
+
+void Voice808::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
+{
+    const int begin = juce::jlimit (0, maxBlockSize, startSample - sliceOffset);
+    const int end = juce::jlimit (begin, maxBlockSize, begin + numSamples);
+    if (end <= begin || output.getNumChannels() < 1)
+        return;
+
+    float* outL = output.getWritePointer (0, sliceOffset);
+    float* outR = output.getNumChannels() > 1 ? output.getWritePointer (1, sliceOffset) : outL;
+
+    auto* pitch = buffer (pitchBuf);
+    auto* env1 = buffer (modEnv1Buf);
+    auto* env2 = buffer (modEnv2Buf);
+    auto* l1 = buffer (lfo1Buf);
+    auto* l2 = buffer (lfo2Buf);
+
+    // Modulation sources.
+    for (int j = begin; j < end; ++j)
+    {
+        lastNotePitch = glide.getNextValue();
+        lastPitch = lastNotePitch + pitchWheelSmoother.getNextValue();
+        pitch[j] = lastPitch;
+        env1[j] = modEnvelope1.process();
+        env2[j] = modEnvelope2.process();
+    }
+
+    lockLFOsToHost (startSample);
+    lfo1.setFrequency (lfo1Rate);
+    lfo2.setFrequency (lfo2Rate);
+    for (int j = begin; j < end; ++j)
+    {
+        const float y1 = lfo1.process() * lfo1Gain.getNextValue();
+        lfo1Smoothed = (lfo1Smoothed - y1) * lfo1Smoothing + y1;
+        l1[j] = lfo1Smoothed;
+        const float y2 = lfo2.process() * lfo2Gain.getNextValue();
+        lfo2Smoothed = (lfo2Smoothed - y2) * lfo2Smoothing + y2;
+        l2[j] = lfo2Smoothed;
+    }
+    // Tiny smoothing tails would otherwise linger as denormals on hosts without FTZ.
+    if (std::abs (lfo1Smoothed) < 1.0e-20f) lfo1Smoothed = 0.0f;
+    if (std::abs (lfo2Smoothed) < 1.0e-20f) lfo2Smoothed = 0.0f;
+
+    matrix.clearActiveDestinations (begin, end);
+    matrix.updateDestinationBuffers (end, begin);
+
+    const float* mCutoff = matrix.getDestinationBuffer (destCutoff);
+    const float* mRes = matrix.getDestinationBuffer (destRes);
+    const float* mDrive = matrix.getDestinationBuffer (destDrive);
+    const float* mTranPitch = matrix.getDestinationBuffer (destTransientPitch);
+    const float* mTranGain = matrix.getDestinationBuffer (destTransientGain);
+    const float* mTranDrive = matrix.getDestinationBuffer (destTransientDrive);
+    const float* mSubOct = matrix.getDestinationBuffer (destSubOctave);
+    const float* mSubGain = matrix.getDestinationBuffer (destSubGain);
+    const float* mSubDrive = matrix.getDestinationBuffer (destSubDrive);
+    const float* mOsc1Gain = matrix.getDestinationBuffer (destOsc1Gain);
+    const float* mOsc2Gain = matrix.getDestinationBuffer (destOsc2Gain);
+    const float* mOsc1Oct = matrix.getDestinationBuffer (destOsc1Octave);
+    const float* mOsc2Oct = matrix.getDestinationBuffer (destOsc2Octave);
+
+    auto* sL = buffer (sampleL);
+    auto* sR = buffer (sampleR);
+    auto* oL = buffer (oscL);
+    auto* oR = buffer (oscR);
+    auto* uL = buffer (subL);
+    auto* uR = buffer (subR);
+    const double rootNote = transient.currentWave != nullptr ? transient.currentWave->rootNote : 60.0;
+    const bool oscillatorsOn = osc1On || osc2On;
+
+    for (int k = begin; k < end; ++k)
+    {
+        const float R = velocityOn ? velocityGain.getNextValue() : 1.0f;
+        const float U = pitch[k] + nextPitchSlide();
+
+        if (transientOn)
+        {
+            const float G = clampGain (transientGain.getNextValue() + mod (mTranGain, k));
+            const double P = 12.0 * mod (mTranPitch, k) + transientPitch
+                           + (transient.followPitch ? (double) pitch[k] : rootNote);
+            float left = 0.0f, right = 0.0f;
+            transient.read (P, left, right);
+
+            const float d = transientDrive.getNextValue() + mod (mTranDrive, k);
+            if (d > 1.0f)
+            {
+                left = std::tanh (d * left);
+                right = std::tanh (d * right);
+            }
+            sL[k] = left * G * R;
+            sR[k] = right * G * R;
+        }
+
+        if (oscillatorsOn)
+        {
+            float s = 0.0f;
+            if (osc1On)
+            {
+                const float a = clampGain (osc1Gain.getNextValue() + mod (mOsc1Gain, k));
+                osc1.setFrequency (noteToHz (U + 12.0f * mod (mOsc1Oct, k) + osc1Octave));
+                s += a * R * osc1.process();
+            }
+            if (osc2On)
+            {
+                const float a = clampGain (osc2Gain.getNextValue() + mod (mOsc2Gain, k));
+                osc2.setFrequency (noteToHz (U + 12.0f * mod (mOsc2Oct, k) + osc2Octave));
+                s += a * R * osc2.process();
+            }
+
+            const float envelope = filterEnvelope.process();
+            const float semitones = 110.0f * (mod (mCutoff, k) + filterEnvAmount.getNextValue() * envelope);
+            setFilterCutoff (semitones == 0.0f ? cutoffHz : cutoffHz * (float) std::exp2 (semitones / 12.0f));
+
+            const float res = juce::jlimit (0.1f, 1.0f, resonance + mod (mRes, k));
+            if (res != appliedResonance)
+            {
+                appliedResonance = res;
+                filter.setResonance (res);
+            }
+            const float drv = juce::jlimit (1.0f, 5.0f, filterDrive + mod (mDrive, k));
+            if (drv != appliedDrive)
+            {
+                appliedDrive = drv;
+                filter.setDrive (drv);
+            }
+
+            // Both channels carry the same oscillator signal, so one filter channel serves both.
+            filter.updateSmoothers();
+            const float filtered = filter.processSample (s, 0);
+            oL[k] = filtered;
+            oR[k] = filtered;
+        }
+
+        if (subOn)
+        {
+            const float gs = subGain.getNextValue() + mod (mSubGain, k);
+            const float N = U + 12.0f * mod (mSubOct, k) + subOctave;
+            subSine.setFrequency (noteToHz (N));
+            float s = subSine.process();
+            if (subFat)
+            {
+                subSineLow.setFrequency (noteToHz (N - 12.0f));
+                s += subSineLow.process();
+            }
+            const float d = mod (mSubDrive, k) + subDrive.getNextValue();
+            if (d > 1.0f)
+                s = std::tanh (d * s);
+            const float v = clampGain (gs) * R * s;
+            uL[k] = v;
+            uR[k] = v;
+        }
+    }
+
+    if (sideChainOn)
+    {
+        oscDucker.process (oL, oR, sL, sR, begin, end);
+        subDucker.process (uL, uR, sL, sR, begin, end);
+    }
+
+    auto* tdLeft = buffer (tdL);
+    auto* tdRight = buffer (tdR);
+    auto* sdLeft = buffer (sdL);
+    auto* sdRight = buffer (sdR);
+
+    for (int i = begin; i < end; ++i)
+    {
+        const float g = masterEnvelope.process();
+        float left = oL[i], right = oR[i];
+
+        if (transientOn)
+        {
+            if (transientDirectOn)
+            {
+                tdLeft[i] = sL[i] * g;
+                tdRight[i] = sR[i] * g;
+            }
+            else
+            {
+                left += sL[i];
+                right += sR[i];
+            }
+        }
+        if (subOn)
+        {
+            if (subDirectOn)
+            {
+                sdLeft[i] = uL[i] * g;
+                sdRight[i] = uR[i] * g;
+            }
+            else
+            {
+                left += uL[i];
+                right += uR[i];
+            }
+        }
+
+        outL[i] += left * g;
+        if (outR != outL)
+            outR[i] += right * g;
+        else
+            outL[i] += right * g;
+
+        if (masterEnvelope.finished)
+        {
+            noteStopped (false);
+            return;
+        }
+    }
+
+    if (pitchSlideStages != nullptr && ! pitchSlide.finished)
+        pitchSlideStages->stagePosition = (float) (pitchSlide.position / sampleRate);
+}

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "SideChainCompressor.h"
+#include "TransientPlayback.h"
+#include "corvane_lib/dsp/ADSR.h"
+#include "corvane_lib/dsp/ModulationEnvelope.h"
+#include "corvane_lib/dsp/ModulationMatrix.h"
+#include "corvane_lib/dsp/SineLFO.h"
+#include "corvane_lib/dsp/WavetableOscillator.h"
+#include "corvane_lib/parameters/PluginState.h"
+#include "corvane_lib/synth/ExoMPESynthesiserVoice.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+/** The instrument's one voice: a transient sample, a sub sine and two wavetable oscillators
+    through a ladder low-pass, shaped by the master envelope and moved by the modulation
+    matrix (two LFOs, two modulation envelopes).
+
+    Work buffers are indexed relative to the processor's current slice, which never exceeds
+    maxBlockSize samples; the processor calls beginSlice() before rendering each one. */
+class Voice808 : public corvane::ExoMPESynthesiserVoice
+{
+public:
+    static constexpr int maxBlockSize = corvane::ModulationMatrix::maxBlockSize;
+
+    Voice808 (corvane::PluginState& state, TransientPlayback& transientState, const juce::CriticalSection& parameterLock);
+    ~Voice808() override;
+
+    /** Attaches the wavetables and stage sets and binds the voice's parameters. */
+    void bindParameters();
+
+    void noteStarted() override;
+    void noteStopped (bool allowTailOff) override;
+    void notePressureChanged() override {}
+    void notePitchbendChanged() override {}
+    void noteTimbreChanged() override {}
+    void noteKeyStateChanged() override {}
+    void setCurrentSampleRate (double newRate) override;
+
+    using corvane::ExoMPESynthesiserVoice::renderNextBlock;
+    void renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
+
+    /** Clears the direct outs and layer buffers for a slice that starts at blockStart within
+        the host block. */
+    void beginSlice (int blockStart, int numSamples) noexcept;
+    /** The host's position for this block (null when the host gave none). */
+    void setHostPosition (const juce::AudioPlayHead::CurrentPositionInfo* position) noexcept { hostPosition = position; }
+
+    const float* getTransientDirectOut (int channel) const noexcept { return buffer (channel == 0 ? tdL : tdR); }
+    const float* getSubDirectOut (int channel) const noexcept { return buffer (channel == 0 ? sdL : sdR); }
+    corvane::ModulationMatrix& getMatrix() noexcept { return matrix; }
+    bool isIdle() const noexcept { return idle; }
+    /** Pitch (note + glide + wheel) of the last rendered sample, semitones. */
+    float getLastPitch() const noexcept { return lastPitch; }
+
+    // Wired by the processor.
+    const float* glideTime = nullptr;
+    const bool* monoFlag = nullptr;
+    const bool* noteActiveFlag = nullptr;
+    const int* heldCount = nullptr;
+    const int* glideSourceNote = nullptr;
+
+    bool transientDirectOn = false;
+    bool subDirectOn = false;
+
+private:
+    enum BufferIndex { tdL, tdR, sdL, sdR, sampleL, sampleR, oscL, oscR, subL, subR,
+                       pitchBuf, modEnv1Buf, modEnv2Buf, lfo1Buf, lfo2Buf, numBuffers };
+
+    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    /** JUCE's ladder, filtered one sample at a time so cutoff modulation is per sample. */
+    struct Ladder : public juce::dsp::LadderFilter<float>
+    {
+        using juce::dsp::LadderFilter<float>::processSample;
+        using juce::dsp::LadderFilter<float>::updateSmoothers;
+    };
+
+    /** The pitch slide runs its two-point stage set in seconds, not bars. */
+    struct PitchSlide
+    {
+        bool startRequested = false;
+        bool finished = true;
+        int position = 0;
+        int length = 2;
+        float startLevel = 1.0f, endLevel = 0.0f, curveFactor = -1.0f, value = 1.0f;
+    };
+
+    float* buffer (int index) noexcept { return buffers.get() + (size_t) index * maxBlockSize; }
+    const float* buffer (int index) const noexcept { return buffers.get() + (size_t) index * maxBlockSize; }
+
+    bool isMono() const noexcept { return monoFlag == nullptr || *monoFlag; }
+    bool isLegato() const noexcept { return noteActiveFlag != nullptr && *noteActiveFlag; }
+    void bind (const juce::String& id, std::function<void (float)> f, int* destination = nullptr);
+    float nextPitchSlide() noexcept;
+    void startPitchSlide() noexcept;
+    void lockLFOsToHost (int startSample) noexcept;
+    void setFilterCutoff (float hz) noexcept;
+    static double noteToHz (double note) noexcept { return 440.0 * std::exp2 ((note - 69.0) / 12.0); }
+
+    corvane::PluginState& state;
+    TransientPlayback& transient;
+    const juce::CriticalSection& parameterLock;
+
+    double sampleRate = 44100.0;
+    int sliceOffset = 0;
+    const juce::AudioPlayHead::CurrentPositionInfo* hostPosition = nullptr;
+    juce::HeapBlock<float> buffers;
+    const float* modulationSources[corvane::ModulationMatrix::numSources] {};
+    corvane::ModulationMatrix matrix;
+    SideChainCompressor oscDucker, subDucker;
+
+    Ramp velocityGain, glide;
+    bool idle = true;
+    float lastPitch = 60.0f;
+    /** The gliding note without the wheel: where a legato glide starts. */
+    float lastNotePitch = 60.0f;
+    float velocityCurve = 0.5f;
+
+    float lfo1Smoothing = 0.0f, lfo1Smoothed = 0.0f, lfo2Smoothing = 0.0f, lfo2Smoothed = 0.0f;
+    corvane::ADSR filterEnvelope;
+    Ramp filterEnvAmount;
+    corvane::ModulationEnvelope masterEnvelope, modEnvelope1, modEnvelope2;
+    corvane::EnvelopeStages* pitchSlideStages = nullptr;
+    PitchSlide pitchSlide;
+    float pitchSlideDepth = 0.0f;
+
+    Ramp transientDrive, subDrive, transientGain, subGain;
+    bool transientOn = true, subOn = true, subFat = false;
+    float transientPitch = 0.0f;
+    corvane::SineLFO subSine, subSineLow;
+    float subOctave = 0.0f;
+
+    Ladder filter;
+    float cutoffHz = 20000.0f, appliedCutoff = -1.0f;
+    float resonance = 0.3f, appliedResonance = -1.0f;
+    float filterDrive = 1.0f, appliedDrive = -1.0f;
+
+    corvane::WavetableOscillator osc1, osc2, lfo1, lfo2;
+    float lfo1Rate = 1.0f, lfo2Rate = 1.0f;
+    float lfo1Phase = 0.0f, lfo2Phase = 0.0f;
+    bool lfo1Retrig = true, lfo2Retrig = true;
+    Ramp lfo1Gain, lfo2Gain;
+    bool osc1On = false, osc2On = false;
+    Ramp osc1Gain, osc2Gain;
+    float osc1Octave = 0.0f, osc2Octave = 0.0f;
+
+    int destCutoff = 0, destRes = 0, destDrive = 0, destFilterAttack = 0, destFilterDecay = 0,
+        destFilterSustain = 0, destFilterRelease = 0, destOsc1Gain = 0, destOsc2Gain = 0,
+        destOsc1Octave = 0, destOsc2Octave = 0, destTransientPitch = 0, destTransientGain = 0,
+        destTransientDrive = 0, destSubOctave = 0, destSubGain = 0, destSubDrive = 0;
+
+    bool sideChainOn = false, velocityOn = false, portaRetrig = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Voice808)
+};

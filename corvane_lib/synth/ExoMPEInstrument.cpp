@@ -1,0 +1,113 @@
+#include "ExoMPEInstrument.h"
+
+namespace corvane
+{
+ExoMPEInstrument::ExoMPEInstrument()
+{
+    // Note-ons arrive on the audio thread: the list never grows past this.
+    heldNotes.ensureStorageAllocated (maxHeldNotes);
+}
+
+void ExoMPEInstrument::forgetHeldNotes() noexcept
+{
+    heldNotes.clearQuick();
+    noteActive = returnToHeldNote = false;
+    numHeldNotes = 0;
+    currentNote = 0;
+}
+
+void ExoMPEInstrument::releaseSoundingNote (juce::MPEValue velocity)
+{
+    for (int i = getNumPlayingNotes(); --i >= 0;)
+    {
+        const auto note = getNote (i);
+        if (note.initialNote == currentNote)
+        {
+            juce::MPEInstrument::noteOff (note.midiChannel, note.initialNote, velocity);
+            return;
+        }
+    }
+}
+
+void ExoMPEInstrument::noteOn (int midiChannel, int midiNoteNumber, juce::MPEValue velocity)
+{
+    returnToHeldNote = false;
+
+    if (! heldNotes.contains (midiNoteNumber) && heldNotes.size() < maxHeldNotes)
+        heldNotes.add (midiNoteNumber);
+
+    const int n = heldNotes.size();
+
+    if (monoMode)
+    {
+        lastNoteOnVelocity = velocity;
+        if (n >= 2)
+        {
+            returnToHeldNote = samplesSinceNoteStart > 4096;
+            // The new key replaces the sounding one; the same key again is JUCE's retrigger.
+            if (currentNote != midiNoteNumber)
+                releaseSoundingNote (velocity);
+        }
+        previousNote = currentNote != 0 ? currentNote : midiNoteNumber;
+        currentNote = midiNoteNumber;
+    }
+    else
+    {
+        previousNote = currentNote != 0 ? currentNote : midiNoteNumber;
+        currentNote = heldNotes.getFirst();
+    }
+
+    numHeldNotes = n;
+    if (noteListener != nullptr)
+        noteListener->noteStarted (n);
+
+    juce::MPEInstrument::noteOn (midiChannel, midiNoteNumber, velocity);
+
+    noteActive = true;
+    if (alwaysReturnToHeldNote)
+        returnToHeldNote = true;
+}
+
+void ExoMPEInstrument::noteOff (int midiChannel, int midiNoteNumber, juce::MPEValue velocity)
+{
+    if (! monoMode)
+    {
+        heldNotes.removeAllInstancesOf (midiNoteNumber);
+        if (heldNotes.isEmpty())
+            noteActive = returnToHeldNote = false;
+        juce::MPEInstrument::noteOff (midiChannel, midiNoteNumber, velocity);
+        numHeldNotes = heldNotes.size();
+        if (noteListener != nullptr)
+            noteListener->noteEnded (numHeldNotes);
+        return;
+    }
+
+    juce::MPEInstrument::noteOff (midiChannel, midiNoteNumber, velocity);
+
+    heldNotes.removeAllInstancesOf (midiNoteNumber);
+    const int n = heldNotes.size();
+
+    if (n == 0)
+    {
+        noteActive = returnToHeldNote = false;
+        numHeldNotes = 0;
+        if (noteListener != nullptr)
+            noteListener->noteEnded (0);
+        return;
+    }
+
+    const int last = heldNotes.getLast();
+    if (returnToHeldNote && last != currentNote && midiNoteNumber == currentNote)
+    {
+        // The returned key is the sounding one from now on, so releasing a key that is not
+        // sounding later on cannot bring it back a second time.
+        currentNote = last;
+        juce::MPEInstrument::noteOn (midiChannel, last, lastNoteOnVelocity);
+    }
+
+    numHeldNotes = n;
+    if (noteListener != nullptr)
+        noteListener->noteEnded (n);
+}
+
+} // namespace corvane

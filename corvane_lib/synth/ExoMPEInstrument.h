@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+namespace corvane
+{
+/** Told of every note start and end, with the number of keys held afterwards. */
+class NoteListener
+{
+public:
+    virtual ~NoteListener() = default;
+    virtual void noteStarted (int /*numHeldNotes*/) {}
+    virtual void noteEnded (int /*numHeldNotes*/) {}
+};
+
+/** JUCE's MPE instrument with a list of held keys for mono play: the newest key sounds, and
+    releasing it brings back the most recently pressed key still held, as a legato note.
+
+    In mono mode the base instrument holds at most the sounding note, so JUCE's voice
+    bookkeeping always sees exactly one note per voice. */
+class ExoMPEInstrument : public juce::MPEInstrument
+{
+public:
+    static constexpr int maxHeldNotes = 128;
+
+    ExoMPEInstrument();
+
+    void noteOn (int midiChannel, int midiNoteNumber, juce::MPEValue velocity) override;
+    void noteOff (int midiChannel, int midiNoteNumber, juce::MPEValue velocity) override;
+
+    /** Forgets every held key and the legato state (the base's notes are released by the caller). */
+    void forgetHeldNotes() noexcept;
+
+    /** True from a note-on until the last held key is released; voices read it to tell legato
+        from a fresh attack. */
+    bool noteActive = false;
+    bool monoMode = true;
+    int previousNote = 0;
+    int numHeldNotes = 0;
+    NoteListener* noteListener = nullptr;
+    bool returnToHeldNote = false;
+    juce::int64 samplesSinceNoteStart = 0;
+    bool alwaysReturnToHeldNote = false;
+    /** The note sounding in mono mode (0 = none). */
+    int currentNote = 0;
+    juce::Array<int> heldNotes;
+    juce::MPEValue lastNoteOnVelocity = juce::MPEValue::centreValue();
+
+private:
+    /** Releases the sounding note in the base instrument, on whatever channel it started. */
+    void releaseSoundingNote (juce::MPEValue velocity);
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExoMPEInstrument)
+};
+
+} // namespace corvane
