@@ -27,8 +27,11 @@ bool outputIsClean (const juce::AudioBuffer<float>& buffer)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
         {
             const auto v = buffer.getSample (c, i);
-            if (! std::isfinite (v) || std::abs (v) > 1.0f || (v != 0.0f && std::abs (v) < 1.0e-30f))
+            if (! std::isfinite (v) || std::abs (v) > 1.0f || std::fpclassify (v) == FP_SUBNORMAL)
+            {
+                std::cout << "        sample " << i << " of channel " << c << " is " << v << std::endl;
                 return false;
+            }
         }
     return true;
 }
