@@ -4,6 +4,8 @@
 #include "MultiLFO.h"
 #include "StereoChorus.h"
 
+#include <array>
+
 namespace corvane
 {
 /** Bass chorus: a one-pole crossover keeps the low band dry while the high band runs through a

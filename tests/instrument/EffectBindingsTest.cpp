@@ -12,10 +12,15 @@ constexpr double pi = 3.14159265358979323846;
 constexpr double rate = 48000.0;
 constexpr int block = 512;
 
+/** Sets a parameter by its value in its unit; frequency parameters follow their log law. */
 void setRanged (corvane::PluginState& state, const juce::String& id, float value)
 {
     auto& p = state.getParameter (id);
-    p.setValue (p.normalise (value));
+    if (auto* f = dynamic_cast<corvane::FrequencyParameter*> (&p))
+        p.setValue ((float) ((std::log10 (value) - f->logMin) / (f->logMax - f->logMin)));
+    else
+        p.setValue (p.normalise (value));
+    ASSERT_NEAR (p.getRangedValue(), value, 1.0e-3f * std::max (1.0f, std::abs (value))) << id;
 }
 
 std::vector<float> tone (double frequency, int length, float amplitude = 0.3f)
@@ -59,13 +64,14 @@ protected:
         processor->effectRack->setModulationMatrix (matrix.get());
     }
 
-    /** A fresh processor with only the chorus on, its mix parameter at 0. */
+    /** A fresh processor with only the chorus on, its mix parameter at 0 (settled, not gliding). */
     void restartWithChorus()
     {
         TearDown();
         SetUp();
         setRanged (state(), CHORUS_ON, 1.0f);
         setRanged (state(), CHORUS_MIX, 0.0f);
+        processor->prepareToPlay (rate, block);
     }
 
     std::pair<std::vector<float>, std::vector<float>> run (const std::vector<float>& in)
@@ -176,12 +182,69 @@ TEST_F (RackEffect, ChorusModulationActsWithItsScales)
     EXPECT_GT (wetEnergy, 10.0);
 }
 
+TEST_F (RackEffect, MainChorusSweepsItsTapInMillisecondsAtTheRateInHertz)
+{
+    // With the fixed units dry (mix parameter 0) and the main chorus opened by modulation, the
+    // difference between the sides of a left-only input is 0.52 × the swept tap alone. Impulses
+    // every 15 ms show where the tap is: G + 1 ms with G = (0.5 sin (2π r t − π) + 0.5) · depth.
+    constexpr double sweepHz = 2.0, depthMs = 10.0;
+    restartWithChorus();
+    setRanged (state(), CHORUS_RATE, (float) sweepHz);
+    setRanged (state(), CHORUS_DEPTH, (float) depthMs);
+    const double r = state().getParameter (CHORUS_RATE).getRangedValue();
+    const double depth = state().getParameter (CHORUS_DEPTH).getRangedValue();
+    ASSERT_NEAR (r, sweepHz, 1.0e-3);
+    modulate (CHORUS_MIX, 0.5f);
+
+    constexpr int spacing = 720, first = 1000;
+    std::vector<float> l (48000, 0.0f), r0 (48000, 0.0f);
+    for (int n = first; n < 48000 - spacing; n += spacing)
+        l[(size_t) n] = 1.0f;
+    auto outL = l, outR = r0;
+    for (size_t start = 0; start < l.size(); start += block)
+    {
+        const int n = (int) std::min ((size_t) block, l.size() - start);
+        matrix->clearActiveDestinations (0, n);
+        matrix->updateDestinationBuffers (n, 0);
+        processor->effectRack->process (outL.data() + start, outR.data() + start, n);
+    }
+
+    double shortest = 1.0e9, longest = 0.0;
+    for (int n = first; n < 48000 - spacing; n += spacing)
+    {
+        std::vector<double> tap;
+        for (int i = n; i < n + spacing; ++i)
+            tap.push_back ((double) outL[(size_t) i] - outR[(size_t) i] - l[(size_t) i]);
+        const auto peak = (int) (std::max_element (tap.begin() + 1, tap.end() - 1) - tap.begin());
+        double weight = 0.0, moment = 0.0;
+        for (int i = peak - 1; i <= peak + 1; ++i)
+            if (tap[(size_t) i] > 0.0)
+            {
+                weight += tap[(size_t) i];
+                moment += tap[(size_t) i] * i;
+            }
+        const double measured = moment / weight;
+        const double at = n + measured;
+        const double sweep = 0.5 * std::sin (2.0 * pi * r * (at + 1.0) / rate - pi) + 0.5;
+        EXPECT_NEAR (measured, (sweep * depth + 1.0) * rate / 1000.0, 0.5) << "impulse at " << n;
+
+        // 0.52 of the impulse, stretched or squeezed by the moving tap (Doppler).
+        const double slope = 0.5 * depth * rate / 1000.0 * std::cos (2.0 * pi * r * (at + 1.0) / rate - pi) * 2.0 * pi * r / rate;
+        EXPECT_NEAR (weight, 0.52 / (1.0 - slope), 0.04) << "impulse at " << n;
+        shortest = std::min (shortest, measured);
+        longest = std::max (longest, measured);
+    }
+    EXPECT_NEAR (shortest, rate / 1000.0, 2.0) << "1 ms at the top of the sweep";
+    EXPECT_NEAR (longest - shortest, depth * rate / 1000.0, 0.03 * depth * rate / 1000.0);
+}
+
 TEST_F (RackEffect, CrossoverModulationMovesTheDryBand)
 {
-    // Coefficient + m: at +1 everything counts as low band and passes dry despite a full mix.
+    // Coefficient + m: at −1 the one-pole follows its input exactly, so everything counts as low
+    // band and passes dry despite a full mix.
     setRanged (state(), CHORUS_ON, 1.0f);
     setRanged (state(), CHORUS_MIX, 0.5f);
-    modulate (CHORUS_LOWPASS, 1.0f);
+    modulate (CHORUS_LOWPASS, -1.0f);
     const auto in = tone (3000.0, 8192);
     const auto out = run (in);
     for (size_t i = 0; i < in.size(); ++i)

@@ -74,8 +74,7 @@ TEST_F (EffectRackInProcessor, SwitchParametersEnableEffectsByName)
     // Each of the three filters, switched on alone, now changes the sound.
     const auto dry = runRack (rack(), 0.8f);
     setRanged (state(), "EQ-gain1", 1.0f);
-    setRanged (state(), CHORUS_LOWPASS, 50.0f);
-    setRanged (state(), HIGHPASS_CUTOFF, 200.0f);
+    state().getParameter (HIGHPASS_CUTOFF).setValue (0.5f); // about 140 Hz
     for (auto& [id, name] : switches)
     {
         if (name == AMP || name == COMPRESSOR)

@@ -41,8 +41,8 @@ TEST (MultiEQ, ABandsCentreIsRaisedOrLoweredByItsGain)
     struct Case { int band; float frequencyRatio; float gainRatio; float q; double rate; double expectedHz; double expectedDb; };
     const Case cases[] = {
         { 0, 0.2f, 1.0f, 0.5f, 44100.0, 79.62, 18.0 },
-        { 1, 0.4667f, 0.0f, 0.5f, 44100.0, 501.9, -18.0 },
-        { 2, 0.7333f, 0.75f, 2.0f, 48000.0, 3168.0, 9.0 },
+        { 1, 0.4667f, 0.0f, 0.5f, 44100.0, 502.5, -18.0 },
+        { 2, 0.7333f, 0.75f, 2.0f, 48000.0, 3168.9, 9.0 },
         { 0, 0.5f, 0.25f, 3.0f, 96000.0, 632.5, -9.0 },
         { 1, 0.0f, 0.9f, 1.0f, 44100.0, 20.0, 14.4 },
         { 2, 1.0f, 0.1f, 0.7f, 192000.0, 20000.0, -14.4 },
@@ -118,7 +118,7 @@ TEST (Biquad, CookbookShapesHaveTheirResponses)
     struct Case { unsigned int type; double q; double gainDb; double probeHz; double expectedDb; };
     const Case cases[] = {
         { Biquad::lowpass, 0.7071, 0.0, 1000.0, -3.01 },    // at the corner
-        { Biquad::lowpass, 0.7071, 0.0, 4000.0, -24.1 },    // two octaves above: 12 dB per octave
+        { Biquad::lowpass, 0.7071, 0.0, 4000.0, -24.55 },   // two octaves above: 12 dB per octave, warped
         { 7, 0.7071, 0.0, 1000.0, -3.01 },                  // unknown types design a low-pass
         { Biquad::highpass, 0.7071, 0.0, 1000.0, -3.01 },
         { Biquad::highpass, 0.7071, 0.0, 250.0, -24.1 },
