@@ -16,8 +16,8 @@ LowpassHighpass::LowpassHighpass()
 
 float LowpassHighpass::cutoffModulationHz (float m) noexcept
 {
-    static const float atZero = 440.0f * std::exp2 (-5.75f);
-    return 440.0f * std::exp2 (11.25f * m - 5.75f) - atZero;
+    constexpr float noteZeroHz = 8.1757989156f; // 440 · 2^−5.75
+    return 440.0f * std::exp2 (11.25f * m - 5.75f) - noteZeroHz;
 }
 
 void LowpassHighpass::setSampleRate (double newSampleRate)
