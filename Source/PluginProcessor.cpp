@@ -487,6 +487,9 @@ void ThumpvaultAudioProcessor::beforePresetLoaded()
         suspendProcessing (true);
     }
 
+    effectRack->equaliser->reset();
+    effectRack->lowHigh->reset();
+
     for (auto* id : { &SEQUENCER_ON, &SEQUENCER_SPEED, &SEQUENCER_STEPS })
         pluginState.getParameter (*id).locked = sequencerLocked;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include "Amp.h"
+#include "LowpassHighpass.h"
+#include "MultiEQ.h"
+#include "corvane_lib/dsp/MegaChorus.h"
 #include "corvane_lib/dsp/EffectRack.h"
 #include "corvane_lib/dsp/ExoCompressor.h"
 
@@ -10,7 +13,6 @@ namespace corvane { class PluginState; }
 
 /** The instrument's five-slot effect rack: amp, compressor, equaliser, chorus and low/high-pass,
     created in that storage order and run in the order of the state's global effect order.
-    The equaliser, chorus and low/high-pass slots pass audio through until those effects exist.
     Every effect starts switched off; the processor's on/off bindings switch them. */
 class StudioEffectRack : public corvane::EffectRack
 {
@@ -23,9 +25,9 @@ public:
 
     Amp* amp = nullptr;
     corvane::ExoCompressor* compressor = nullptr;
-    corvane::AudioComponent* equaliser = nullptr;
-    corvane::AudioComponent* chorus = nullptr;
-    corvane::AudioComponent* lowHigh = nullptr;
+    MultiEQ* equaliser = nullptr;
+    corvane::MegaChorus* chorus = nullptr;
+    LowpassHighpass* lowHigh = nullptr;
 
     corvane::PluginState& pluginState;
 

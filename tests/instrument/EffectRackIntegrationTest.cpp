@@ -63,7 +63,7 @@ TEST_F (EffectRackInProcessor, FreshInstrumentRunsOnlyTheTransparentAmp)
         EXPECT_EQ (rack().getEffect (s)->enabled.load(), expected[s].second) << expected[s].first;
     }
     EXPECT_EQ (rack().order, state().getEffectOrder (GLOBAL_EFFECT_ORDER));
-    EXPECT_EQ (processor->getParameters().size(), 103);
+    EXPECT_EQ (processor->getParameters().size(), 112);
 
     juce::Random random (3);
     std::vector<float> left (1024), right (1024);
@@ -88,13 +88,18 @@ TEST_F (EffectRackInProcessor, SwitchParametersEnableEffectsByName)
         EXPECT_FALSE (rack().getEffect (name)->enabled.load()) << id;
     }
 
-    // Equaliser, chorus and low/high-pass pass audio until they are built.
+    // Each of the three filters, switched on alone, now changes the sound.
+    const auto dry = runRack (rack(), 0.8f);
+    setRanged (state(), "EQ-gain1", 1.0f);
+    state().getParameter (HIGHPASS_CUTOFF).setValue (0.5f); // about 140 Hz
     for (auto& [id, name] : switches)
-        setRanged (state(), id, name == AMP || name == COMPRESSOR ? 0.0f : 1.0f);
-    const auto placeholders = runRack (rack(), 0.8f);
-    for (auto& [id, name] : switches)
+    {
+        if (name == AMP || name == COMPRESSOR)
+            continue;
+        setRanged (state(), id, 1.0f);
+        EXPECT_NE (runRack (rack(), 0.8f), dry) << name;
         setRanged (state(), id, 0.0f);
-    EXPECT_EQ (placeholders, runRack (rack(), 0.8f));
+    }
 }
 
 TEST_F (EffectRackInProcessor, ParametersReachTheEffectsWithTheirDestinations)

@@ -120,6 +120,16 @@ const Expected expectedCatalogue[] = {
     { "SPARE4", "Not Used", "100.0%", 0 }, // 100
     { "SPARE5", "Not Used", "100.0%", 0 }, // 101
     { "SPARE6", "Not Used", "0.0%", 0 }, // 102
+    // The equaliser's own bands, band by band: gain, frequency (log position), bandwidth (Q).
+    { "EQ-gain1", "EQ Gain 1", "50.0%", 0 }, // 103
+    { "EQ-freq1", "EQ Freq 1", "20.0%", 0 }, // 104
+    { "EQBandwidth1", "EQBandwidth1", "13.8%", 0 }, // 105
+    { "EQ-gain2", "EQ Gain 2", "50.0%", 0 }, // 106
+    { "EQ-freq2", "EQ Freq 2", "46.7%", 0 }, // 107
+    { "EQBandwidth2", "EQBandwidth2", "13.8%", 0 }, // 108
+    { "EQ-gain3", "EQ Gain 3", "50.0%", 0 }, // 109
+    { "EQ-freq3", "EQ Freq 3", "73.3%", 0 }, // 110
+    { "EQBandwidth3", "EQBandwidth3", "13.8%", 0 }, // 111
 };
 
 std::map<juce::String, juce::String> identifierTexts()
@@ -162,6 +172,9 @@ std::map<juce::String, juce::String> identifierTexts()
         { "LOWPASS_CUTOFF", LOWPASS_CUTOFF }, { "HIGHPASS_CUTOFF", HIGHPASS_CUTOFF },
         { "LOWPASS_RES", LOWPASS_RES }, { "HIGHPASS_RES", HIGHPASS_RES }, { "SPARE1", SPARE1 },
         { "SPARE2", SPARE2 }, { "SPARE3", SPARE3 }, { "SPARE4", SPARE4 }, { "SPARE5", SPARE5 }, { "SPARE6", SPARE6 },
+        { "EQ-gain1", "EQ-gain1" }, { "EQ-freq1", "EQ-freq1" }, { "EQBandwidth1", "EQBandwidth1" },
+        { "EQ-gain2", "EQ-gain2" }, { "EQ-freq2", "EQ-freq2" }, { "EQBandwidth2", "EQBandwidth2" },
+        { "EQ-gain3", "EQ-gain3" }, { "EQ-freq3", "EQ-freq3" }, { "EQBandwidth3", "EQBandwidth3" },
     };
 }
 } // namespace
@@ -172,7 +185,8 @@ TEST (ParameterCatalogue, HostSeesEveryParameterInOrderWithItsNameDefaultTextAnd
     const auto& hostParameters = processor.getParameters();
     const auto texts = identifierTexts();
 
-    ASSERT_GE (hostParameters.size(), (int) std::size (expectedCatalogue));
+    ASSERT_EQ (hostParameters.size(), 112);
+    ASSERT_EQ (hostParameters.size(), (int) std::size (expectedCatalogue));
 
     for (int i = 0; i < (int) std::size (expectedCatalogue); ++i)
     {

@@ -50,11 +50,24 @@ TEST_F (StateBlock, RoundTripRestoresEveryParameterExactly)
 {
     testsupport::randomiseParameters (*processor, 1234);
     const auto saved = testsupport::parameterValues (*processor);
+    ASSERT_EQ (saved.size(), 112u);
     const auto block = stateOf (*processor);
 
     ThumpvaultAudioProcessor restored;
     restored.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_EQ (testsupport::parameterValues (restored), saved);
+
+    // The restored values reach the effects, not only the parameters.
+    for (size_t b = 0; b < 3; ++b)
+    {
+        const auto& original = processor->effectRack->equaliser->filters[b];
+        const auto& copy = restored.effectRack->equaliser->filters[b];
+        EXPECT_EQ (copy.getFrequency(), original.getFrequency()) << "band " << b;
+        EXPECT_EQ (copy.getGainDb(), original.getGainDb()) << "band " << b;
+        EXPECT_EQ (copy.getQ(), original.getQ()) << "band " << b;
+    }
+    EXPECT_EQ (restored.effectRack->lowHigh->lowpassCutoff.load(), processor->effectRack->lowHigh->lowpassCutoff.load());
+    EXPECT_EQ (restored.effectRack->chorus->getCrossoverCoefficient(), processor->effectRack->chorus->getCrossoverCoefficient());
 
     const auto again = stateOf (restored);
     EXPECT_EQ (again, block) << "saving the restored state gives the same bytes";

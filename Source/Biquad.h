@@ -1,0 +1,66 @@
+#pragma once
+
+#include <array>
+#include <atomic>
+
+/** Second-order section designed with the RBJ Audio EQ Cookbook formulas, run in transposed
+    direct form II in double precision with one pair of memories per channel.
+
+    The design values may be set from any thread; the audio thread recomputes the coefficients at
+    the start of every block, and the response display computes its own copy, so neither ever
+    reads coefficients the other is writing. */
+class Biquad
+{
+public:
+    enum Type : unsigned int { lowpass = 0, highpass, lowShelf, highShelf, bandpass, notch, peaking };
+
+    static constexpr int maxResponsePoints = 4096;
+
+    struct Coefficients
+    {
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a0 = 1.0, a1 = 0.0, a2 = 0.0;
+    };
+
+    /** Types above 6 design a low-pass. Q is in octaves for band-pass and notch. */
+    void setType (unsigned int t) noexcept { type.store (t); }
+    void setQ (double newQ) noexcept;
+    void setFrequency (double hz) noexcept;
+    void setGainDb (double db) noexcept;
+    void setSampleRate (double rate) noexcept;
+
+    unsigned int getType() const noexcept { return type.load(); }
+    double getQ() const noexcept { return q.load(); }
+    double getFrequency() const noexcept { return frequency.load(); }
+    double getGainDb() const noexcept { return gainDb.load(); }
+    double getSampleRate() const noexcept { return sampleRate.load(); }
+
+    /** The cookbook design for the current settings, normalised so that a0 is 1. */
+    Coefficients design() const noexcept;
+
+    /** Stores design() in b0 … a2 (audio thread, or while no block runs). */
+    void updateCoefficents() noexcept;
+
+    /** Recomputes the coefficients, then filters in place; right may be null for mono. */
+    void process (float* left, float* right, int numSamples) noexcept;
+
+    /** Magnitude in dB at numPoints log-spaced frequencies from low to high, both included,
+        written into `response` (at most 4096 points). Message thread. */
+    float* getFrequencyResponse (unsigned int responseRate, unsigned int numPoints, double lowFrequency,
+                                 double highFrequency) noexcept;
+
+    /** Clears both channels' memories. */
+    void clear() noexcept { s1Left = s2Left = s1Right = s2Right = 0.0; }
+
+    std::array<float, maxResponsePoints> response {};
+    double b0 = 1.0, b1 = 0.0, b2 = 0.0, a0 = 1.0, a1 = 0.0, a2 = 0.0;
+    double s1Left = 0.0, s2Left = 0.0, s1Right = 0.0, s2Right = 0.0;
+
+private:
+    void filterChannel (float* samples, int numSamples, double& s1, double& s2) const noexcept;
+
+    std::atomic<unsigned int> type { peaking };
+    std::atomic<double> q { 0.5 };
+    std::atomic<double> frequency { 1000.0 };
+    std::atomic<double> gainDb { 0.0 };
+    std::atomic<double> sampleRate { 44100.0 };
+};

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "corvane_lib/dsp/AudioComponent.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+/** A 24 dB ladder low-pass followed by a 24 dB ladder high-pass, with modulatable cutoffs and
+    resonances. The setters may be called from any thread; the audio thread hands the values to
+    the ladders, which glide cutoff and resonance over 50 ms. */
+class LowpassHighpass : public corvane::AudioComponent
+{
+public:
+    /** The framework's ladder, opened up for sample-by-sample control. */
+    struct Ladder : juce::dsp::LadderFilter<float>
+    {
+        using juce::dsp::LadderFilter<float>::processSample;
+        using juce::dsp::LadderFilter<float>::updateSmoothers;
+    };
+
+    static constexpr float maxResonance = 0.99f;
+
+    LowpassHighpass();
+
+    void process (float* left, float* right, int numSamples) override;
+    using corvane::AudioComponent::process;
+
+    /** Prepares both ladders for two channels at the rate, in their 24 dB modes. */
+    void setSampleRate (double newSampleRate) override;
+
+    void setLowpassCutoff (float hz) noexcept;
+    void setHighpassCutoff (float hz) noexcept;
+    /** 0 … 1 of the parameter; the ladder receives 0.99 of it. */
+    void setLowpassResonance (float amount) noexcept;
+    void setHighpassResonance (float amount) noexcept;
+
+    /** Clears both ladders and jumps their glides to their targets (while processing is off). */
+    void reset() noexcept;
+
+    /** Hertz added to a cutoff by the modulation value m: the pitch of note 135·m, less the
+        pitch of note 0 so that no modulation leaves the cutoff where its parameter is. */
+    static float cutoffModulationHz (float m) noexcept;
+
+    int lowpassCutoffDestination = 0;
+    int lowpassResonanceDestination = 0;
+    int highpassCutoffDestination = 0;
+    int highpassResonanceDestination = 0;
+
+    std::atomic<float> lowpassCutoff { 20000.0f };
+    std::atomic<float> highpassCutoff { 5.0f };
+    std::atomic<float> lowpassResonance { 0.5f };
+    std::atomic<float> highpassResonance { 0.5f };
+
+    Ladder lowpass, highpass;
+
+private:
+    struct Applied
+    {
+        float cutoff = -1.0f, resonance = -1.0f;
+    };
+
+    static void apply (Ladder& ladder, Applied& applied, float cutoff, float resonance) noexcept;
+
+    Applied lowpassApplied, highpassApplied;
+};

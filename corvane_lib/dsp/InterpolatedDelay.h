@@ -1,0 +1,68 @@
+#pragma once
+
+#include "AudioComponent.h"
+
+namespace corvane
+{
+/** Circular delay line with linearly interpolated taps. Taps are read relative to the slot the
+    next sample goes into, before that sample is written, so a tap of d samples returns the
+    input of d samples ago. Only setSize allocates. */
+class InterpolatedDelay : public AudioComponent
+{
+public:
+    /** 200 ms plus a small margin at the given rate. */
+    static int slotsForRate (double rate) noexcept { return (int) (0.2 * rate) + 10; }
+
+    InterpolatedDelay() = default;
+
+    /** Replaces the line with a zeroed one of this many slots when the size differs. */
+    void setSize (int newSize);
+    int getSize() const noexcept { return size; }
+    /** Zeroes the line in place. */
+    void clear() noexcept;
+
+    /** A tap d samples back, clamped to what the line holds (at least one sample back). */
+    float read (float delayInSamples) const noexcept
+    {
+        if (size < 3)
+            return 0.0f;
+
+        const float d = juce::jlimit (1.0f, (float) (size - 2), delayInSamples == delayInSamples ? delayInSamples : 1.0f);
+        const int whole = (int) d;
+        int k = writeIndex - whole;
+        if (k < 0)
+            k += size;
+        const int previous = k == 0 ? size - 1 : k - 1;
+        const float a = buffer[k];
+        const float b = buffer[previous];
+        return a + (b - a) * (d - (float) whole);
+    }
+
+    float readMs (float ms) const noexcept { return read (msToSamples (ms)); }
+    float msToSamples (float ms) const noexcept { return (float) sampleRate * ms / 1000.0f; }
+
+    void write (float x) noexcept
+    {
+        if (size == 0)
+            return;
+        buffer[writeIndex] = x;
+        if (++writeIndex >= size)
+            writeIndex = 0;
+    }
+
+    /** Delays by delaySamples and applies gain; an undelayed line only applies the gain. */
+    float process (float x) override;
+    using AudioComponent::process;
+
+    double delaySamples = 0.0;
+    float gain = 1.0f;
+
+private:
+    juce::HeapBlock<float> buffer;
+    int writeIndex = 0;
+    int size = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (InterpolatedDelay)
+};
+
+} // namespace corvane

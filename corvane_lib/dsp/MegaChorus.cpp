@@ -1,0 +1,206 @@
+#include "MegaChorus.h"
+
+#include "ModulationMatrix.h"
+
+namespace corvane
+{
+namespace
+{
+// Settings of the two fixed units: depth ms, rate Hz, offset ms.
+struct FixedUnit { float depth, rate, offset; };
+constexpr FixedUnit slowSettings { 5.0f, 0.14f, 5.0f };
+constexpr FixedUnit fastSettings { 2.0f, 1.0f, 1.0f };
+
+void applyFixed (StereoChorus& unit, const FixedUnit& s)
+{
+    unit.setDepthMs (s.depth);
+    unit.setRateHz (s.rate);
+    unit.offset = s.offset;
+}
+
+inline float flushTiny (float x) noexcept { return std::abs (x) < 1.0e-20f ? 0.0f : x; }
+} // namespace
+
+MegaChorus::MegaChorus()
+{
+    lfo.setShape (MultiLFO::Shape::sine);
+    lfo.setFrequency (0.14);
+    lfo2.setSampleRate (sampleRate);
+    for (auto* line : { &lineA, &lineB, &lineC })
+    {
+        line->setSampleRate (sampleRate);
+        line->setSize (InterpolatedDelay::slotsForRate (sampleRate));
+    }
+    for (auto* unit : { &slowChorus, &fastChorus })
+        unit->setSampleRate (sampleRate);
+    applyFixed (slowChorus, slowSettings);
+    applyFixed (fastChorus, fastSettings);
+    updateCoefficient();
+}
+
+void MegaChorus::setSampleRate (double newSampleRate)
+{
+    if (! isUsableRate (newSampleRate))
+        return;
+
+    AudioComponent::setSampleRate (newSampleRate);
+    lfo.setSampleRate (newSampleRate);
+    lfo2.setSampleRate (newSampleRate);
+    lfoRate = -1.0f;
+
+    for (auto* line : { &lineA, &lineB, &lineC })
+    {
+        line->setSampleRate (newSampleRate);
+        line->setSize (InterpolatedDelay::slotsForRate (newSampleRate));
+    }
+
+    rate.reset (newSampleRate, 0.04);
+    depth.reset (newSampleRate, 0.08);
+    mix.reset (newSampleRate, 0.08);
+    rate.setCurrentAndTargetValue (rateHz.load());
+    depth.setCurrentAndTargetValue (depthMs.load());
+    mix.setCurrentAndTargetValue (mixAmount.load());
+
+    for (auto* unit : { &slowChorus, &fastChorus })
+    {
+        unit->setSampleRate (newSampleRate);
+        unit->setMix (mixAmount.load());
+    }
+    applyFixed (slowChorus, slowSettings);
+    applyFixed (fastChorus, fastSettings);
+
+    // The crossover is set in hertz, so it keeps its frequency at every host rate.
+    updateCoefficient();
+}
+
+void MegaChorus::setRate (float hz) noexcept
+{
+    if (std::isfinite (hz))
+        rateHz.store (juce::jlimit (0.00001f, 4.0f, hz));
+}
+
+void MegaChorus::setDepth (float ms) noexcept
+{
+    if (std::isfinite (ms))
+        depthMs.store (juce::jlimit (0.0f, 20.0f, ms));
+}
+
+void MegaChorus::setMix (float amount) noexcept
+{
+    if (std::isfinite (amount))
+        mixAmount.store (juce::jlimit (0.0f, 1.0f, amount));
+}
+
+void MegaChorus::setCrossoverFrequency (float hz) noexcept
+{
+    if (std::isfinite (hz) && hz > 0.0f)
+    {
+        crossoverHz.store (hz);
+        updateCoefficient();
+    }
+}
+
+void MegaChorus::updateCoefficient() noexcept
+{
+    const auto c = 1.0f - crossoverHz.load() / (float) (0.5 * sampleRate);
+    crossoverBase.store (juce::jlimit (0.0f, 1.0f, c));
+}
+
+void MegaChorus::pickUpSettings() noexcept
+{
+    // Rate and depth jump; the main mix glides while the fixed units follow at once.
+    rate.setCurrentAndTargetValue (rateHz.load (std::memory_order_relaxed));
+    depth.setCurrentAndTargetValue (depthMs.load (std::memory_order_relaxed));
+    const auto m = mixAmount.load (std::memory_order_relaxed);
+    mix.setTargetValue (m);
+    slowChorus.setMix (m);
+    fastChorus.setMix (m);
+}
+
+void MegaChorus::process (float* left, float* right, int numSamples)
+{
+    if (left == nullptr || right == nullptr || numSamples <= 0)
+        return;
+
+    pickUpSettings();
+    for (int start = 0; start < numSamples; start += maxChunk)
+        processChunk (left + start, right + start, juce::jmin (maxChunk, numSamples - start), start);
+}
+
+void MegaChorus::processChunk (float* left, float* right, int n, int modulationOffset) noexcept
+{
+    const ModulationInput mCrossover (modulationMatrix, crossoverDestination);
+    const ModulationInput mRate (modulationMatrix, rateDestination);
+    const ModulationInput mDepth (modulationMatrix, depthDestination);
+    const ModulationInput mMix (modulationMatrix, mixDestination);
+    const ModulationInput mOffset (modulationMatrix, offsetDestination);
+    const ModulationInput mFeedback (modulationMatrix, feedbackDestination);
+
+    // 1. Split off the low band; only the high band is chorused.
+    const float base = crossoverBase.load (std::memory_order_relaxed);
+    for (int i = 0; i < n; ++i)
+    {
+        const float c = mCrossover.isActive() ? juce::jlimit (0.0f, 1.0f, base + mCrossover[modulationOffset + i]) : base;
+        lowLeft = flushTiny ((lowLeft - left[i]) * c + left[i]);
+        lowRight = flushTiny ((lowRight - right[i]) * c + right[i]);
+        lowBandLeft[(size_t) i] = lowLeft;
+        lowBandRight[(size_t) i] = lowRight;
+        left[i] -= lowLeft;
+        right[i] -= lowRight;
+    }
+
+    slowChorus.process (left, right, n);
+
+    // 2. The main chorus.
+    const float g = voiceGain[voiceCount - 1];
+    for (int i = 0; i < n; ++i)
+    {
+        const int mi = modulationOffset + i;
+        const float xL = left[i], xR = right[i];
+
+        const float r = juce::jlimit (0.00001f, 4.0f, rate.getNextValue() + 4.0f * mRate[mi]);
+        const float d = juce::jlimit (0.0f, 20.0f, depth.getNextValue() + 20.0f * mDepth[mi]);
+        const float o = juce::jlimit (0.0f, 30.0f, baseOffset + 30.0f * mOffset[mi]);
+        const float m = juce::jlimit (0.0f, 1.0f, mix.getNextValue() + mMix[mi]);
+        const float fb = juce::jlimit (0.0f, 0.95f, feedback + mFeedback[mi]);
+
+        if (r != lfoRate)
+        {
+            lfoRate = r;
+            lfo.getCurrentShape().setFrequency (r);
+            lfo2.setFrequency (0.5 * r);
+        }
+
+        const float s1 = lfo.process();
+        const float sweep = (0.5f * s1 + 0.5f) * d + o;
+        const float tapA = lineA.readMs (sweep + 1.0f);
+        const float tapB = lineB.readMs (sweep + 2.0f);
+        const float wetL = 2.0f * tapA - tapB;
+        const float wetR = tapA - 2.0f * tapB;
+
+        const float dryGain = 2.0f * juce::jmin (1.0f - m, 0.5f);
+        const float wetGain = 2.0f * juce::jmin (m, 0.5f);
+
+        const float s2 = lfo2.process();
+        const float centre = 0.5f * lineC.readMs ((0.5f * s2 + 0.5f) * d + 1.0f);
+
+        left[i] = wetGain * (g * wetL + centre) + dryGain * xL;
+        right[i] = wetGain * (g * wetR + centre) + dryGain * xR;
+
+        lineA.write (xL + 0.5f * fb * lastLeft);
+        lineB.write (xR + 0.5f * fb * lastRight);
+        lineC.write (0.5f * (xL + xR + fb * lastCentre));
+
+        lastLeft = left[i];
+        lastRight = right[i];
+        lastCentre = centre;
+    }
+
+    fastChorus.process (left, right, n);
+
+    // 3. The dry low band goes back in.
+    juce::FloatVectorOperations::add (left, lowBandLeft.data(), n);
+    juce::FloatVectorOperations::add (right, lowBandRight.data(), n);
+}
+
+} // namespace corvane

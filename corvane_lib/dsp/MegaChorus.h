@@ -1,0 +1,80 @@
+#pragma once
+
+#include "InterpolatedDelay.h"
+#include "MultiLFO.h"
+#include "StereoChorus.h"
+
+#include <array>
+
+namespace corvane
+{
+/** Bass chorus: a one-pole crossover keeps the low band dry while the high band runs through a
+    slow fixed chorus, the user's main chorus and a fast fixed chorus, then the low band is added
+    back. The main chorus mixes two swept taps into a stereo matrix plus a centre tap swept at
+    half the rate.
+
+    The setters may be called from any thread; the audio thread picks the values up at the start
+    of each block. Blocks of any length are processed in pieces of at most maxChunk samples. */
+class MegaChorus : public AudioComponent
+{
+public:
+    static constexpr int maxChunk = 4096;
+    /** A destination index no parameter receives: that modulation input stays at 0. */
+    static constexpr int unusedDestination = 129;
+
+    MegaChorus();
+
+    void process (float* left, float* right, int numSamples) override;
+    using AudioComponent::process;
+    void setSampleRate (double newSampleRate) override;
+
+    /** Hertz, applied at once. */
+    void setRate (float hz) noexcept;
+    /** Milliseconds of sweep, applied at once. */
+    void setDepth (float ms) noexcept;
+    /** 0 … 1: the main chorus glides there over 80 ms, the fixed units jump. */
+    void setMix (float amount) noexcept;
+    /** Crossover in hertz; follows later sample-rate changes. */
+    void setCrossoverFrequency (float hz) noexcept;
+
+    float getCrossoverCoefficient() const noexcept { return crossoverBase.load (std::memory_order_relaxed); }
+
+    int offsetDestination = unusedDestination;
+    int rateDestination = unusedDestination;
+    int depthDestination = unusedDestination;
+    int mixDestination = unusedDestination;
+    int feedbackDestination = unusedDestination;
+    int crossoverDestination = unusedDestination;
+
+    /** Wet gain by number of voices; the main chorus runs two. */
+    static constexpr float voiceGain[16] = { 1.0f, 0.52f, 0.4f, 0.32f, 0.28f, 0.24f, 0.2f, 0.18f,
+                                             0.16f, 0.16f, 0.15f, 0.14f, 0.13f, 0.12f, 0.11f, 0.1f };
+    static constexpr int voiceCount = 2;
+
+    /** Neither has a parameter; kept so the line can be widened later. */
+    float feedback = 0.0f;
+    float baseOffset = 0.0f;
+
+    StereoChorus slowChorus, fastChorus;
+    InterpolatedDelay lineA, lineB, lineC;
+    MultiLFO lfo;
+    SineLFO lfo2;
+
+private:
+    void processChunk (float* left, float* right, int numSamples, int modulationOffset) noexcept;
+    void pickUpSettings() noexcept;
+    void updateCoefficient() noexcept;
+
+    std::atomic<float> rateHz { 0.14f }, depthMs { 5.0f }, mixAmount { 0.0f }, crossoverHz { 20.0f };
+    std::atomic<float> crossoverBase { 0.0f };
+
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> depth, rate, mix;
+    float lowLeft = 0.0f, lowRight = 0.0f;
+    float lastLeft = 0.0f, lastRight = 0.0f, lastCentre = 0.0f;
+    float lfoRate = -1.0f;
+    std::array<float, maxChunk> lowBandLeft {}, lowBandRight {};
+
+    JUCE_DECLARE_NON_COPYABLE (MegaChorus)
+};
+
+} // namespace corvane
