@@ -107,7 +107,7 @@ public:
     int midiController = -1;
     bool showValuePopup = true;
     bool popupMenuEnabled = true;
-    bool controlsFollowValue = true;
+    std::atomic<bool> controlsFollowValue { true };
     /** While set, setValue ignores every new value (the sequencer lock of preset loads). */
     std::atomic<bool> locked { false };
 
@@ -158,7 +158,7 @@ private:
     juce::OwnedArray<ParameterType> ownedTypes;
     std::mutex typeLock;
 
-    bool updatingControls = false;
+    std::atomic<bool> updatingControls { false };
     std::atomic<float> value { 0.0f };
 
     std::recursive_mutex boundFunctionsLock;
