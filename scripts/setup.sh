@@ -77,7 +77,7 @@ case "$mode" in
         install_packages
         configure
         cmake --build "$build" -j "$jobs" --target Thumpvault_Standalone Thumpvault_LV2 Thumpvault_VST3
-        if cmake --build "$build" --target help | grep -q '^thumpvault_content:'; then
+        if ninja -C "$build" -t targets all 2>/dev/null | grep -q '^thumpvault_content:'; then
             cmake --build "$build" -j "$jobs" --target thumpvault_content
         fi
         bash "$root/scripts/install.sh" "$build"
