@@ -78,7 +78,8 @@ check 'bash "$root/scripts/uninstall.sh" >/dev/null' "a second uninstall succeed
 
 # Without a content tool the install still works and says so.
 export THUMPVAULT_CONTENT_TOOL="$work/no-such-tool"
-check 'bash "$root/scripts/install.sh" "$build" | grep -q "No factory content installed"' "install without the content tool skips content with a message"
+bash "$root/scripts/install.sh" "$build" >"$work/plain.log"
+check 'grep -q "No factory content installed" "$work/plain.log"' "install without the content tool skips content with a message"
 bash "$root/scripts/uninstall.sh" >/dev/null
 
 echo "$failures failures"
