@@ -133,7 +133,11 @@ mapfile -t ours < <(find "$bundle_real" -name '*.ttl' | sort)
 status=0
 timeout 120 sord_validate "${schemas[@]}" "${ours[@]}" >"$tmp/validate.out" 2>&1 || status=$?
 # sord_validate exits non-zero whenever it complains; the known list decides.
-normalise <"$tmp/validate.out" | grep -E '^(error|warning)' | sort -u >"$tmp/validate.complaints" || true
+# One line per complaint (context lines dropped), blank-node names made neutral, duplicates merged.
+raw_count=$(grep -cE '^(error|warning)' "$tmp/validate.out" || true)
+normalise <"$tmp/validate.out" | grep -E '^(error|warning)' | sed -E 's/\bb[0-9]+\b/_:b/g' | sort -u >"$tmp/validate.complaints" || true
+echo "        $(tail -n 1 "$tmp/validate.out")"
+echo "        $raw_count complaints, $(grep -c . "$tmp/validate.complaints" || true) distinct"
 verify "sord_validate ran over ${#ours[@]} bundle files (status $status)" [ "$status" -lt 124 ]
 judge_complaints "$tmp/validate.complaints" "sord_validate" "${known_validate_complaints[@]}"
 
