@@ -109,9 +109,11 @@ judge_complaints() {
     fi
 }
 
+# Paths differ between machines: name the bundle BUNDLE, whether written as a path or a URI.
 normalise() {
-    sed -e "s|$bundle_real|BUNDLE|g" -e "s|$tmp/lv2/Corvane Thumpvault.lv2|BUNDLE|g" \
-        -e "s|file://BUNDLE|BUNDLE|g" -e 's|%20| |g' | sed -e "s|file://$(echo "$bundle_real" | sed 's| |%20|g')|BUNDLE|g"
+    local link="$tmp/lv2/Corvane Thumpvault.lv2"
+    sed -e 's|%20| |g' -e "s|file://$bundle_real|BUNDLE|g" -e "s|$bundle_real|BUNDLE|g" \
+        -e "s|file://$link|BUNDLE|g" -e "s|$link|BUNDLE|g"
 }
 
 echo "== lv2info $uri"
