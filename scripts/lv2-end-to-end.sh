@@ -17,9 +17,20 @@ period=256
 record_seconds=4
 system_lv2="/usr/lib/lv2"
 
-# sord_validate complaints about the framework's generated .ttl files, with the bundle's path
-# replaced by BUNDLE. These come from how the framework writes its metadata, not from us.
+# sord_validate complaints about the .ttl files JUCE generates, with bundle paths written BUNDLE
+# and blank nodes _:b. JUCE writes these files; the instrument cannot change them.
 known_validate_complaints=(
+    # The plug-in carries doap:maintainer and doap:release, whose domain is doap:Project; the
+    # generated metadata types it only as lv2:Plugin.
+    "error: Subject not in domain <http://usefulinc.com/ns/doap#Project> (https://corvane.audio/plugins/thumpvault http://usefulinc.com/ns/doap#maintainer _:b)"
+    "error: Subject not in domain <http://usefulinc.com/ns/doap#Project> (https://corvane.audio/plugins/thumpvault http://usefulinc.com/ns/doap#release _:b)"
+    # The UI names ui:noUserResize as extension data and opts:interface as a feature; the
+    # schemas type them otherwise.
+    "error: Object not in range <http://lv2plug.in/ns/lv2core#ExtensionData> (https://corvane.audio/plugins/thumpvault:UI http://lv2plug.in/ns/lv2core#extensionData http://lv2plug.in/ns/extensions/ui#noUserResize)"
+    "error: Object not in range <http://lv2plug.in/ns/lv2core#Feature> (https://corvane.audio/plugins/thumpvault:UI http://lv2plug.in/ns/lv2core#optionalFeature http://lv2plug.in/ns/ext/options#interface)"
+    # The factory program's state stores its index under an undeclared property, plug:Program.
+    "error: Use of undefined property (_:b https://corvane.audio/plugins/thumpvault:Program 0)"
+    "error: Property <https://corvane.audio/plugins/thumpvault:Program> has no label (_:b https://corvane.audio/plugins/thumpvault:Program 0)"
 )
 # lv2info (lilv) complaints on stderr, same form.
 known_lv2info_complaints=(
@@ -125,7 +136,11 @@ verify "class Instrument Plugin" grep -qE '^[[:space:]]*Class:[[:space:]]+Instru
 audio_out=$(awk '/^[[:space:]]*Port [0-9]+:/{p=1; t=""} p && /Type:/{t=$0} p && /http:\/\/lv2plug.in\/ns\/lv2core#AudioPort/{a=1} p && /OutputPort/{o=1}
                  /^[[:space:]]*$/{ if (a && o) n++; a=0; o=0; p=0 } END{ if (a && o) n++; print n+0 }' "$tmp/lv2info.txt")
 verify "two audio outputs ($audio_out)" [ "$audio_out" = 2 ]
-verify "a MIDI event input" grep -q 'http://lv2plug.in/ns/ext/midi#MidiEvent' "$tmp/lv2info.txt"
+verify "an atom input port" grep -qA1 'http://lv2plug.in/ns/ext/atom#AtomPort' "$tmp/lv2info.txt"
+# lv2info does not print atom:supports; the metadata itself says the input takes MIDI.
+tr -s '\n\t' '  ' <"$bundle_real/dsp.ttl" >"$tmp/dsp.flat"
+verify "the atom input takes MIDI" grep -q 'a lv2:InputPort , atom:AtomPort [^]]*atom:supports [^;]*midi:MidiEvent' "$tmp/dsp.flat"
+verify "no MIDI output" bash -c '! grep -q "a lv2:OutputPort , atom:AtomPort [^]]*atom:supports [^;]*midi:MidiEvent" "$1"' _ "$tmp/dsp.flat"
 normalise <"$tmp/lv2info.err" | grep -v '^$' >"$tmp/lv2info.complaints" || true
 judge_complaints "$tmp/lv2info.complaints" "lv2info" "${known_lv2info_complaints[@]}"
 
@@ -135,9 +150,14 @@ mapfile -t ours < <(find "$bundle_real" -name '*.ttl' | sort)
 status=0
 timeout 120 sord_validate "${schemas[@]}" "${ours[@]}" >"$tmp/validate.out" 2>&1 || status=$?
 # sord_validate exits non-zero whenever it complains; the known list decides.
-# One line per complaint (context lines dropped), blank-node names made neutral, duplicates merged.
+# One line per complaint with its subject/predicate/object context, blank-node names made
+# neutral, duplicates merged.
 raw_count=$(grep -cE '^(error|warning)' "$tmp/validate.out" || true)
-normalise <"$tmp/validate.out" | grep -E '^(error|warning)' | sed -E 's/\bb[0-9]+\b/_:b/g' | sort -u >"$tmp/validate.complaints" || true
+normalise <"$tmp/validate.out" | sed -E 's/\bb[0-9]+\b/_:b/g' |
+    awk '/^(error|warning)/ { if (c != "") print c ")"; c = $0 " ("; sep = ""; next }
+         c != "" && /^[[:space:]]+[^[:space:]]/ { sub(/^[[:space:]]+/, ""); c = c sep $0; sep = " "; next }
+         /^Found / { if (c != "") print c ")"; c = "" }
+         END { if (c != "") print c ")" }' | sort -u >"$tmp/validate.complaints" || true
 echo "        $(tail -n 1 "$tmp/validate.out")"
 echo "        $raw_count complaints, $(grep -c . "$tmp/validate.complaints" || true) distinct"
 verify "sord_validate ran over ${#ours[@]} bundle files (status $status)" [ "$status" -lt 124 ]
