@@ -3,6 +3,8 @@
 #   scripts/setup.sh run    build and start the standalone instrument
 #   scripts/setup.sh test   build and run every test
 #   scripts/setup.sh build  install and build only
+#   scripts/setup.sh install    build, then install the plug-ins, app and content for this user
+#   scripts/setup.sh uninstall  remove them again (the user's own presets and samples stay)
 set -euo pipefail
 
 mode="${1:-run}"
@@ -15,6 +17,8 @@ packages=(
     juce-modules-source libjack-jackd2-dev fonts-dejavu-core
     libgtest-dev libbenchmark-dev
     xvfb xauth x11-utils imagemagick sox
+    # the LV2 host check: a real host on a dummy JACK server, and the LV2 reference tools
+    jalv jackd2 lilv-utils sordi serdi lv2-dev
 )
 
 install_packages() {
@@ -69,8 +73,20 @@ case "$mode" in
         cmake --build "$build" -j "$jobs"
         ctest --test-dir "$build" --output-on-failure -j "$jobs"
         ;;
+    install)
+        install_packages
+        configure
+        cmake --build "$build" -j "$jobs" --target Thumpvault_Standalone Thumpvault_LV2 Thumpvault_VST3
+        if ninja -C "$build" -t targets all 2>/dev/null | grep -q '^thumpvault_content:'; then
+            cmake --build "$build" -j "$jobs" --target thumpvault_content
+        fi
+        bash "$root/scripts/install.sh" "$build"
+        ;;
+    uninstall)
+        bash "$root/scripts/uninstall.sh"
+        ;;
     *)
-        echo "usage: $0 [run|test|build]" >&2
+        echo "usage: $0 [run|test|build|install|uninstall]" >&2
         exit 2
         ;;
 esac

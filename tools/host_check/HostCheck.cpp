@@ -1,6 +1,7 @@
 // Loads the built LV2 and VST3 bundles through the framework's own hosting classes and checks
-// what a host sees: name, kind, buses, parameters, sound-free processing at any rate and block
-// size, and a state that survives a save/restore into a fresh instance.
+// what a host sees: name, kind, buses, parameters (and, for LV2, the order its metadata declares
+// them in), sound from a note, clean processing at any rate and block size, and a state that
+// survives a save/restore into a fresh instance. One PASS/FAIL line per check, then a count.
 
 #include "PluginProcessor.h"
 
@@ -13,12 +14,17 @@
 namespace
 {
 int failures = 0;
+int passes = 0;
 
 void check (bool condition, const juce::String& what)
 {
-    std::cout << (condition ? "  ok    " : "  FAIL  ") << what << std::endl;
-    if (! condition)
-        ++failures;
+    std::cout << (condition ? "PASS  " : "FAIL  ") << what << std::endl;
+    ++(condition ? passes : failures);
+}
+
+juce::String decibels (float gain)
+{
+    return juce::String (juce::Decibels::gainToDecibels (gain, -200.0f), 1) + " dBFS";
 }
 
 bool outputIsClean (const juce::AudioBuffer<float>& buffer)
@@ -61,6 +67,86 @@ void runBlocks (juce::AudioPluginInstance& plugin, int blocks)
     juce::MidiBuffer midi;
     for (int i = 0; i < blocks; ++i)
         plugin.processBlock (buffer, midi);
+}
+
+/** Plays a note from silence and reports the peak before and after it. A note that fails to
+    reach the voice (MIDI not routed, a silent default patch, a dead output bus) shows up here. */
+void checkNoteSounds (juce::AudioPluginInstance& plugin)
+{
+    constexpr int blockSize = 512;
+    plugin.prepareToPlay (48000.0, blockSize);
+    juce::AudioBuffer<float> buffer (juce::jmax (2, plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);
+
+    float before = 0.0f, after = 0.0f, leftAfter = 0.0f, rightAfter = 0.0f;
+    bool clean = true;
+    for (int b = 0; b < 40; ++b)  // 0.2 s of quiet, then 0.2 s of the note
+    {
+        buffer.clear();
+        juce::MidiBuffer midi;
+        if (b == 20)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 110), 16);
+        plugin.processBlock (buffer, midi);
+        clean = clean && outputIsClean (buffer);
+        const auto peak = buffer.getMagnitude (0, blockSize);
+        (b < 20 ? before : after) = juce::jmax (b < 20 ? before : after, peak);
+        if (b >= 20)
+        {
+            leftAfter = juce::jmax (leftAfter, buffer.getMagnitude (0, 0, blockSize));
+            rightAfter = juce::jmax (rightAfter, buffer.getMagnitude (1, 0, blockSize));
+        }
+    }
+    juce::MidiBuffer off;
+    off.addEvent (juce::MidiMessage::noteOff (1, 36), 0);
+    buffer.clear();
+    plugin.processBlock (buffer, off);
+
+    check (before < 1.0e-4f, "silent before any note (peak " + decibels (before) + ")");
+    check (after > 0.05f && leftAfter > 0.05f && rightAfter > 0.05f,
+           "a note produces sound on both channels (peak " + decibels (after) + ", left " + decibels (leftAfter)
+               + ", right " + decibels (rightAfter) + ")");
+    check (clean, "the note's output is clean");
+}
+
+/** The parameter IRIs the bundle's dsp.ttl lists under patch:writable, in file order, without
+    the plug-in's prefix. Hosts that read the metadata (Ardour, Carla, jalv) show them this way. */
+juce::StringArray writableParameterOrder (const juce::File& bundle)
+{
+    const auto ttl = bundle.getChildFile ("dsp.ttl").loadFileAsString();
+    const auto start = ttl.indexOf ("patch:writable");
+    if (start < 0)
+        return {};
+    const auto end = ttl.indexOf (start, ";");
+    juce::StringArray order;
+    for (auto token : juce::StringArray::fromTokens (ttl.substring (start + 14, end), " \t\r\n,", {}))
+        if (token.startsWith ("plug:"))
+            order.add (juce::URL::removeEscapeChars (token.substring (5)));
+    return order;
+}
+
+void checkDeclaredOrder (const juce::File& bundle, juce::AudioProcessor& reference)
+{
+    const auto declared = writableParameterOrder (bundle);
+    juce::StringArray expected;
+    for (auto* p : reference.getParameters())
+        expected.add (dynamic_cast<juce::AudioProcessorParameterWithID*> (p)->paramID);
+
+    int firstDifference = -1;
+    for (int i = 0; i < expected.size() && firstDifference < 0; ++i)
+        if (declared[i] != expected[i])
+            firstDifference = i;
+
+    // Anything after the instrument's own parameters may only be the wrapper's bypass.
+    juce::StringArray extras;
+    for (int i = expected.size(); i < declared.size(); ++i)
+        extras.add (declared[i]);
+    const auto extrasAreBypass = extras.size() <= 1 && (extras.isEmpty() || extras[0].containsIgnoreCase ("bypass"));
+
+    if (firstDifference >= 0)
+        std::cout << "        position " << firstDifference << ": dsp.ttl has \"" << declared[firstDifference]
+                  << "\", the processor \"" << expected[firstDifference] << "\"" << std::endl;
+    check (firstDifference < 0 && extrasAreBypass,
+           "dsp.ttl declares the " + juce::String (expected.size()) + " parameters in the processor's order ("
+               + juce::String (declared.size()) + " writable" + (extras.isEmpty() ? juce::String() : ", extra: " + extras.joinIntoString (", ")) + ")");
 }
 
 juce::MemoryBlock stateOf (juce::AudioPluginInstance& plugin)
@@ -131,7 +217,7 @@ void checkParameters (juce::AudioPluginInstance& plugin, juce::AudioProcessor& r
            "no extra parameters but the wrapper's bypass (" + extras.joinIntoString (", ") + ")");
 }
 
-void checkPlugin (juce::AudioPluginFormat& format, const juce::PluginDescription& description)
+void checkPlugin (juce::AudioPluginFormat& format, const juce::PluginDescription& description, const juce::File& bundle)
 {
     std::cout << format.getName() << ": " << description.fileOrIdentifier << std::endl;
 
@@ -149,6 +235,9 @@ void checkPlugin (juce::AudioPluginFormat& format, const juce::PluginDescription
     check (plugin->acceptsMidi(), "accepts MIDI");
     ThumpvaultAudioProcessor reference;
     checkParameters (*plugin, reference, format.getName() == "LV2");
+    if (format.getName() == "LV2")
+        checkDeclaredOrder (bundle, reference);
+    checkNoteSounds (*plugin);
 
     bool everyRateAndSize = true;
     for (double rate : { 44100.0, 48000.0, 96000.0 })
@@ -156,7 +245,8 @@ void checkPlugin (juce::AudioPluginFormat& format, const juce::PluginDescription
             everyRateAndSize = everyRateAndSize && processes (*plugin, rate, size, 8);
     check (everyRateAndSize, "clean output at 44.1/48/96 kHz, blocks 1 to 4096");
 
-    // VST3 forbids blocks above the prepared maximum and the framework's wrapper relies on it.
+    // VST3 forbids blocks above the prepared maximum (maxSamplesPerBlock), and the framework's VST3
+    // wrapper overruns its buffers when a host exceeds it, so only LV2 gets the larger block.
     if (format.getName() == "LV2")
     {
         plugin->prepareToPlay (44100.0, 256);
@@ -233,14 +323,14 @@ int main (int argc, char** argv)
     const auto lv2Found = findLV2 (lv2, lv2Bundle);
     check (lv2Found.size() == 1, "LV2 bundle holds the plug-in " JucePlugin_LV2URI);
     if (! lv2Found.isEmpty())
-        checkPlugin (lv2, *lv2Found[0]);
+        checkPlugin (lv2, *lv2Found[0], lv2Bundle);
 
     juce::VST3PluginFormat vst3;
     const auto vst3Found = findVST3 (vst3, vst3Bundle);
     check (vst3Found.size() == 1, "VST3 bundle holds one plug-in");
     if (! vst3Found.isEmpty())
-        checkPlugin (vst3, *vst3Found[0]);
+        checkPlugin (vst3, *vst3Found[0], vst3Bundle);
 
-    std::cout << (failures == 0 ? "host check passed" : juce::String (failures) + " host check failures") << std::endl;
+    std::cout << passes << " passed, " << failures << " failed" << std::endl;
     return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,15 @@
+# Where scripts/install.sh puts things and scripts/uninstall.sh looks for them (sourced).
+bundle_name="Corvane Thumpvault"
+data_home="${XDG_DATA_HOME:-$HOME/.local/share}"
+lv2_dir="$HOME/.lv2"
+vst3_dir="$HOME/.vst3"
+bin_dir="$HOME/.local/bin"
+app_dest="$bin_dir/corvane-thumpvault"
+applications_dir="$data_home/applications"
+desktop_dest="$applications_dir/corvane-thumpvault.desktop"
+icon_dir="$data_home/icons/hicolor/scalable/apps"
+icon_dest="$icon_dir/corvane-thumpvault.svg"
+# The same folder the instrument itself uses.
+content_dir="${THUMPVAULT_CONTENT_DIR:-$data_home/Corvane Audio/Thumpvault}"
+state_dir="$data_home/corvane-thumpvault"
+manifest="$state_dir/installed.txt"
