@@ -48,7 +48,9 @@ public:
     bool alwaysReturnToHeldNote = false;
     /** The note sounding in mono mode (0 = none). */
     int currentNote = 0;
-    juce::Array<int> heldNotes;
+    /** A minimum above the reserved storage stops JUCE shrinking it on removal, so a later note-on
+        on the audio thread never has to grow it again. */
+    juce::Array<int, juce::DummyCriticalSection, 2 * maxHeldNotes> heldNotes;
     juce::MPEValue lastNoteOnVelocity = juce::MPEValue::centreValue();
 
 private:

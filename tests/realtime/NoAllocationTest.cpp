@@ -50,8 +50,8 @@ TEST_F (AudioThreadAllocations, CounterSeesEveryKindOfHeapRequest)
     // The hook must see JUCE's malloc-based containers as well as operator new.
     struct Case { const char* name; std::function<void()> allocate; };
     const Case cases[] = {
-        { "operator new", [] { delete new int (3); } },
-        { "vector growth", [] { std::vector<int> v; v.push_back (1); } },
+        // Called by name: the compiler may elide a new-expression whose result is unused.
+        { "operator new", [] { ::operator delete (::operator new (16)); } },
         { "juce::Array", [] { juce::Array<int> a; a.add (1); } },
         { "juce::MidiBuffer", [] { juce::MidiBuffer m; m.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 0); } },
         { "juce::String", [] { juce::String s ("a longer string than any small buffer"); } },

@@ -1,6 +1,7 @@
 #include "AllocationCounter.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <new>
 
@@ -13,6 +14,8 @@ extern "C" void __libc_free (void*);
 namespace
 {
 thread_local bool counting = false;
+/** THUMPVAULT_ALLOCATION_TRAP=1 stops a debugger at the first counted allocation. */
+bool trap = false;
 std::atomic<std::size_t> allocations { 0 };
 std::atomic<std::size_t> allocatedBytes { 0 };
 
@@ -22,6 +25,8 @@ inline void note (std::size_t size) noexcept
     {
         allocations.fetch_add (1, std::memory_order_relaxed);
         allocatedBytes.fetch_add (size, std::memory_order_relaxed);
+        if (trap)
+            std::raise (SIGTRAP);
     }
 }
 
@@ -49,7 +54,12 @@ std::size_t AllocationCounter::count() noexcept { return allocations.load(); }
 std::size_t AllocationCounter::bytes() noexcept { return allocatedBytes.load(); }
 void AllocationCounter::reset() noexcept { allocations = 0; allocatedBytes = 0; }
 
-ScopedAllocationCount::ScopedAllocationCount() noexcept { counting = true; }
+ScopedAllocationCount::ScopedAllocationCount() noexcept
+{
+    static const bool trapRequested = std::getenv ("THUMPVAULT_ALLOCATION_TRAP") != nullptr;
+    trap = trapRequested;
+    counting = true;
+}
 ScopedAllocationCount::~ScopedAllocationCount() noexcept { counting = false; }
 } // namespace testsupport
 
