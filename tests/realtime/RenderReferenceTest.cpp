@@ -42,6 +42,8 @@ TEST_F (RenderReference, OptimisedEngineMatchesTheRecordedStraightforwardOutput)
             file.replaceWithText (lines.joinIntoString ("\n") + "\n");
             continue;
         }
+        if (! file.existsAsFile())
+            GTEST_SKIP() << "no recorded reference for " << s.name << " (record with THUMPVAULT_WRITE_REFERENCE=1)";
         juce::StringArray lines;
         lines.addLines (file.loadFileAsString());
         lines.removeEmptyStrings();
