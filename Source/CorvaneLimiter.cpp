@@ -8,6 +8,15 @@ float sanitise (float x) noexcept
 {
     return std::isnan (x) ? 0.0f : juce::jlimit (-1.0e4f, 1.0e4f, x);
 }
+
+bool isSilent (const float* x, int n) noexcept
+{
+    // NaN counts as sound here: the full path turns it into silence itself.
+    bool sound = false;
+    for (int i = 0; i < n; ++i)
+        sound |= x[i] != 0.0f;
+    return ! sound;
+}
 } // namespace
 
 CorvaneLimiter::CorvaneLimiter()
@@ -21,6 +30,7 @@ void CorvaneLimiter::prepare (double newSampleRate)
     setSampleRate ((double) (float) newSampleRate);
     releaseCoefficient = std::exp (-0.5 / sampleRate);
     oversampler.reset();
+    atRest = false;
 }
 
 void CorvaneLimiter::process (float* left, float* right, int numSamples)
@@ -28,8 +38,22 @@ void CorvaneLimiter::process (float* left, float* right, int numSamples)
     if (left == nullptr || right == nullptr)
         return;
 
+    if (numSamples <= 0)
+        return;
+
+    const bool silentIn = isSilent (left, numSamples) && isSilent (right, numSamples);
+    if (silentIn && atRest && skipSilence)
+    {
+        // The output stays silent; only the release goes on, two oversampled steps a sample.
+        envelope = ceiling + (envelope - ceiling) * std::pow (releaseCoefficient, 2.0 * numSamples);
+        return;
+    }
+
     for (int start = 0; start < numSamples; start += maxPassLength)
         processPass (left + start, right + start, juce::jmin (maxPassLength, numSamples - start));
+
+    atRest = silentIn && isSilent (left, numSamples) && isSilent (right, numSamples)
+             && lookAheadLeft == 0.0f && lookAheadRight == 0.0f;
 }
 
 void CorvaneLimiter::processPass (float* left, float* right, int n) noexcept

@@ -25,6 +25,9 @@ public:
     using corvane::AudioComponent::prepare;
 
     double ceiling = defaultCeiling;
+    /** Silence in with the filters at rest gives silence out: such blocks skip the oversampling
+        (tests switch this off to compare against the full path). */
+    bool skipSilence = true;
 
     double getEnvelope() const noexcept { return envelope; }
     double getReleaseCoefficient() const noexcept { return releaseCoefficient; }
@@ -32,6 +35,8 @@ public:
 private:
     void processPass (float* left, float* right, int numSamples) noexcept;
 
+    /** The last pass had silent input and gave exactly silent output: the filters are at rest. */
+    bool atRest = false;
     double envelope = 0.0;
     double releaseCoefficient = std::exp (-0.5 / 44100.0);
     float lookAheadLeft = 0.0f, lookAheadRight = 0.0f;

@@ -36,6 +36,9 @@ ThumpvaultAudioProcessor::ThumpvaultAudioProcessor()
     levelMeter->startTimerHz (levelMeter->rateHz);
     pluginState.addLevelMeter (levelMeter);
 
+    blockMidi.ensureSize (midiReserveBytes);
+    sequencer.output.ensureSize (midiReserveBytes);
+
     // The player's own defaults; a sequence read later brings its saved mode and humanise.
     sequencer.retrigger = true;
     sequencer.humanise = false;
@@ -225,6 +228,7 @@ void ThumpvaultAudioProcessor::bindProcessorParameters()
         // JUCE releases every note on a range change; forget the keys with them.
         instrument.setLegacyModePitchbendRange (range);
         instrument.forgetHeldNotes();
+        instrument.reserveNoteStorage (&synth);
     });
 
     // The rack's own lock, not the callback lock: switching never waits for a block.
@@ -249,6 +253,7 @@ void ThumpvaultAudioProcessor::prepareToPlay (double sampleRate, int)
     // JUCE stops every voice and releases every note here; the held keys go with them.
     synth.setCurrentPlaybackSampleRate (sampleRate);
     instrument.forgetHeldNotes();
+    instrument.reserveNoteStorage (&synth);
     voice->setCurrentSampleRate (sampleRate);
     transientPlayback.currentWave = &wave;
     transientPlayback.prepare (sampleRate);
@@ -275,13 +280,15 @@ void ThumpvaultAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
         buffer.clear();
 
     readHostPosition();
-    runSequencer (buffer, midi);
+    blockMidi.clear();
+    blockMidi.addEvents (midi, 0, -1, 0);
+    runSequencer (buffer, blockMidi);
 
     voice->setHostPosition (hostPositionValid ? &hostPosition : nullptr);
 
     const auto total = buffer.getNumSamples();
     for (int start = 0; start < total; start += maxSliceLength)
-        processSlice (buffer, midi, start, juce::jmin (maxSliceLength, total - start));
+        processSlice (buffer, blockMidi, start, juce::jmin (maxSliceLength, total - start));
 
     feedLevelMeter (buffer);
     midi.clear();

@@ -99,6 +99,12 @@ private:
     void readHostPosition();
     void feedLevelMeter (const juce::AudioBuffer<float>& buffer);
 
+    /** The MIDI the sequencer and the voice work on: the host's buffer may be small or new
+        every block, so its events are copied into this one (and the sequencer's output, which
+        it swaps with), both sized up front. */
+    static constexpr int midiReserveBytes = 16384;
+    juce::MidiBuffer blockMidi;
+
     LinearGain masterGain;
     /** Stands in for the right channel when a host hands over a mono buffer. */
     juce::AudioBuffer<float> monoScratch { 1, maxSliceLength };

@@ -132,10 +132,16 @@ void Voice808::bindParameters()
         r->setCurrentAndTargetValue (r->getTargetValue());
 }
 
+void Voice808::forgetTuning() noexcept
+{
+    osc1Tuned = osc2Tuned = subTuned = subLowTuned = std::numeric_limits<float>::quiet_NaN();
+}
+
 void Voice808::setCurrentSampleRate (double newRate)
 {
     if (! (newRate > 0.0) || ! std::isfinite (newRate))
         return;
+    forgetTuning();
 
     corvane::ExoMPESynthesiserVoice::setCurrentSampleRate (newRate);
     sampleRate = newRate;
@@ -214,6 +220,7 @@ void Voice808::noteStarted()
 
     if (idle)
     {
+        forgetTuning();
         retrigger = false;
         idle = false;
         transient.restart();
@@ -276,7 +283,15 @@ void Voice808::noteStopped (bool allowTailOff)
 void Voice808::beginSlice (int blockStart, int numSamples) noexcept
 {
     sliceOffset = blockStart;
-    const int n = juce::jlimit (0, maxBlockSize, numSamples);
+    int n = juce::jlimit (0, maxBlockSize, numSamples);
+    if (idle)
+    {
+        // Cleared whole once, so later slices of any length find them silent.
+        if (! buffersDirty)
+            return;
+        n = maxBlockSize;
+        buffersDirty = false;
+    }
     for (int b : { tdL, tdR, sdL, sdR, sampleL, sampleR, oscL, oscR, subL, subR })
         juce::FloatVectorOperations::clear (buffer (b), n);
 }
@@ -361,6 +376,7 @@ void Voice808::renderNextBlock (juce::AudioBuffer<float>& output, int startSampl
     const int end = juce::jlimit (begin, maxBlockSize, begin + numSamples);
     if (end <= begin || output.getNumChannels() < 1)
         return;
+    buffersDirty = true;
 
     float* outL = output.getWritePointer (0, sliceOffset);
     float* outR = output.getNumChannels() > 1 ? output.getWritePointer (1, sliceOffset) : outL;
@@ -452,13 +468,13 @@ void Voice808::renderNextBlock (juce::AudioBuffer<float>& output, int startSampl
             if (osc1On)
             {
                 const float a = clampGain (osc1Gain.getNextValue() + mod (mOsc1Gain, k));
-                osc1.setFrequency (noteToHz (U + 12.0f * mod (mOsc1Oct, k) + osc1Octave));
+                tune (osc1, osc1Tuned, U + 12.0f * mod (mOsc1Oct, k) + osc1Octave);
                 s += a * R * osc1.process();
             }
             if (osc2On)
             {
                 const float a = clampGain (osc2Gain.getNextValue() + mod (mOsc2Gain, k));
-                osc2.setFrequency (noteToHz (U + 12.0f * mod (mOsc2Oct, k) + osc2Octave));
+                tune (osc2, osc2Tuned, U + 12.0f * mod (mOsc2Oct, k) + osc2Octave);
                 s += a * R * osc2.process();
             }
 
@@ -490,11 +506,11 @@ void Voice808::renderNextBlock (juce::AudioBuffer<float>& output, int startSampl
         {
             const float gs = subGain.getNextValue() + mod (mSubGain, k);
             const float N = U + 12.0f * mod (mSubOct, k) + subOctave;
-            subSine.setFrequency (noteToHz (N));
+            tune (subSine, subTuned, N);
             float s = subSine.process();
             if (subFat)
             {
-                subSineLow.setFrequency (noteToHz (N - 12.0f));
+                tune (subSineLow, subLowTuned, N - 12.0f);
                 s += subSineLow.process();
             }
             const float d = mod (mSubDrive, k) + subDrive.getNextValue();

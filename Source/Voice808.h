@@ -97,6 +97,16 @@ private:
     void lockLFOsToHost (int startSample) noexcept;
     void setFilterCutoff (float hz) noexcept;
     static double noteToHz (double note) noexcept { return 440.0 * std::exp2 ((note - 69.0) / 12.0); }
+    /** Retunes an oscillator only when its note moved: a held note skips the exp2 per sample. */
+    static void tune (corvane::Oscillator& osc, float& tunedNote, float note) noexcept
+    {
+        if (note != tunedNote)
+        {
+            tunedNote = note;
+            osc.setFrequency (noteToHz (note));
+        }
+    }
+    void forgetTuning() noexcept;
 
     corvane::PluginState& state;
     TransientPlayback& transient;
@@ -144,6 +154,10 @@ private:
     bool osc1On = false, osc2On = false;
     Ramp osc1Gain, osc2Gain;
     float osc1Octave = 0.0f, osc2Octave = 0.0f;
+    /** The notes the oscillators were last tuned to (NaN: not yet). */
+    float osc1Tuned = 0.0f, osc2Tuned = 0.0f, subTuned = 0.0f, subLowTuned = 0.0f;
+    /** The work buffers may hold a previous slice's sound; an idle voice clears them only once. */
+    bool buffersDirty = true;
 
     int destCutoff = 0, destRes = 0, destDrive = 0, destFilterAttack = 0, destFilterDecay = 0,
         destFilterSustain = 0, destFilterRelease = 0, destOsc1Gain = 0, destOsc2Gain = 0,

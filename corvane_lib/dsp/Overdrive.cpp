@@ -44,6 +44,10 @@ void Overdrive::process (float* left, float* right, int numSamples)
     pickUpAmount();
     const ModulationInput m (modulationMatrix, destination);
 
+    // At its lowest amount, settled and unmodulated, no sample would change.
+    if (! m.isActive() && ! drive.isSmoothing() && drive.getTargetValue() <= 1.0f)
+        return;
+
     for (int i = 0; i < numSamples; ++i)
     {
         const float c = drive.getNextValue() + 4.0f * m[i];

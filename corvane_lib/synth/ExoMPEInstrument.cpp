@@ -16,6 +16,24 @@ void ExoMPEInstrument::forgetHeldNotes() noexcept
     currentNote = 0;
 }
 
+void ExoMPEInstrument::reserveNoteStorage (juce::MPEInstrument::Listener* listenerToMute)
+{
+    if (getNumPlayingNotes() > 0)
+        return;
+
+    // JUCE frees the list when every note is released at once and grows it on the next note-on;
+    // a single removal keeps one slot. So one note played and removed here leaves that slot.
+    if (listenerToMute != nullptr)
+        removeListener (listenerToMute);
+    const auto channel = getZoneLayout().getLowerZone().isActive() ? getZoneLayout().getLowerZone().getFirstMemberChannel() : 1;
+    juce::MPEInstrument::noteOn (channel, 0, juce::MPEValue::minValue());
+    juce::MPEInstrument::noteOff (channel, 0, juce::MPEValue::minValue());
+    if (getNumPlayingNotes() > 0)
+        releaseAllNotes(); // held by a sustain pedal: correctness first
+    if (listenerToMute != nullptr)
+        addListener (listenerToMute);
+}
+
 void ExoMPEInstrument::releaseSoundingNote (juce::MPEValue velocity)
 {
     for (int i = getNumPlayingNotes(); --i >= 0;)

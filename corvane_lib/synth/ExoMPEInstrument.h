@@ -31,6 +31,11 @@ public:
     /** Forgets every held key and the legato state (the base's notes are released by the caller). */
     void forgetHeldNotes() noexcept;
 
+    /** Gives JUCE's note list the one slot mono play needs, so that a note-on on the audio thread
+        never allocates. Call with no note playing, off the audio thread; the listener (the
+        synthesiser) does not hear the silent note used for it. */
+    void reserveNoteStorage (juce::MPEInstrument::Listener* listenerToMute);
+
     /** True from a note-on until the last held key is released; voices read it to tell legato
         from a fresh attack. */
     bool noteActive = false;
@@ -43,7 +48,9 @@ public:
     bool alwaysReturnToHeldNote = false;
     /** The note sounding in mono mode (0 = none). */
     int currentNote = 0;
-    juce::Array<int> heldNotes;
+    /** A minimum above the reserved storage stops JUCE shrinking it on removal, so a later note-on
+        on the audio thread never has to grow it again. */
+    juce::Array<int, juce::DummyCriticalSection, 2 * maxHeldNotes> heldNotes;
     juce::MPEValue lastNoteOnVelocity = juce::MPEValue::centreValue();
 
 private:

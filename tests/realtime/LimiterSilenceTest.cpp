@@ -1,0 +1,34 @@
+#include "ReferenceScenarios.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace referencescenarios;
+
+class LimiterOnSilence : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        content = perfstates::makeContentFolder ("limiter-silence");
+        perfstates::useContentFolder (content);
+    }
+    void TearDown() override { content.deleteRecursively(); }
+    juce::File content;
+};
+
+TEST_F (LimiterOnSilence, SkippingTheLimiterOnSilenceChangesNothingAudible)
+{
+    for (const auto& s : scenarios())
+    {
+        const auto fast = render (s, content);
+        const auto full = render (s, content, [] (ThumpvaultAudioProcessor& p) { p.limiter.skipSilence = false; });
+        ASSERT_EQ (fast.size(), full.size());
+        double worst = 0.0;
+        for (size_t i = 0; i < fast.size(); ++i)
+            worst = std::max (worst, std::abs (fast[i] - full[i]));
+        EXPECT_LT (worst, 1.0e-6) << s.name;
+    }
+}
+} // namespace

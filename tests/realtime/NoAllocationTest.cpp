@@ -1,0 +1,98 @@
+#include "bench/PerformanceStates.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using perfstates::Preset;
+
+class AudioThreadAllocations : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        content = new juce::File (perfstates::makeContentFolder ("no-allocation"));
+        perfstates::useContentFolder (*content);
+    }
+    static void TearDownTestSuite()
+    {
+        content->deleteRecursively();
+        delete content;
+        content = nullptr;
+    }
+
+    /** Renders `seconds` and returns the allocations made inside processBlock. The first block
+        is counted too: a host may call processBlock right after prepareToPlay. */
+    static std::size_t allocationsWhileRendering (ThumpvaultAudioProcessor& p, double rate, int block,
+                                                  bool notes, bool moving, double seconds)
+    {
+        perfstates::Driver driver (p, rate, block, notes);
+        testsupport::AllocationCounter::reset();
+        const auto blocks = (int) std::ceil (seconds * rate / block);
+        for (int b = 0; b < blocks; ++b)
+        {
+            // Only the processor is counted: the driver's own MIDI is made outside the scope.
+            driver.prepareBlock (moving);
+            testsupport::ScopedAllocationCount scope;
+            driver.process();
+        }
+        return testsupport::AllocationCounter::count();
+    }
+
+    static juce::File* content;
+};
+
+juce::File* AudioThreadAllocations::content = nullptr;
+
+TEST_F (AudioThreadAllocations, CounterSeesEveryKindOfHeapRequest)
+{
+    // The hook must see JUCE's malloc-based containers as well as operator new.
+    struct Case { const char* name; std::function<void()> allocate; };
+    const Case cases[] = {
+        // Called by name: the compiler may elide a new-expression whose result is unused.
+        { "operator new", [] { ::operator delete (::operator new (16)); } },
+        // JUCE containers grow through realloc (an unused local Array may be optimised away).
+        { "juce::MidiBuffer", [] { juce::MidiBuffer m; m.addEvent (juce::MidiMessage::noteOn (1, 60, 0.5f), 0); } },
+        { "juce::String", [] { juce::String s ("a longer string than any small buffer"); } },
+    };
+    for (auto& c : cases)
+    {
+        testsupport::AllocationCounter::reset();
+        {
+            testsupport::ScopedAllocationCount scope;
+            c.allocate();
+        }
+        EXPECT_GT (testsupport::AllocationCounter::count(), 0u) << c.name;
+    }
+}
+
+TEST_F (AudioThreadAllocations, NoneInAnyPresetRateOrBlockSize)
+{
+    struct Case { Preset preset; bool moving; };
+    // A held key, then keys that change every half second (legato, releases, wheel).
+    const Case cases[] = { { Preset::startUp, false }, { Preset::startUp, true }, { Preset::worstRealistic, false },
+                           { Preset::worstRealistic, true }, { Preset::idle, false } };
+
+    for (const auto& c : cases)
+        for (double rate : { 44100.0, 48000.0, 96000.0 })
+            for (int block : { 32, 128, 512 })
+            {
+                auto p = perfstates::makeProcessor (c.preset, *content);
+                const auto found = allocationsWhileRendering (*p, rate, block, c.preset != Preset::idle, c.moving, 3.0);
+                EXPECT_EQ (found, 0u) << perfstates::nameOf (c.preset) << (c.moving ? " moving keys" : " held key")
+                                      << " at " << rate << " Hz, block " << block << ": "
+                                      << testsupport::AllocationCounter::bytes() << " bytes";
+            }
+}
+
+TEST_F (AudioThreadAllocations, NoneWithEveryMatrixRowOrOddHostBlocks)
+{
+    // Sixteen rows; a host block longer than the voice's slice; block sizes that change.
+    auto p = perfstates::makeProcessor (Preset::worstRealistic, *content);
+    perfstates::routeMatrixRows (*p, 16);
+    EXPECT_EQ (allocationsWhileRendering (*p, 48000.0, 128, true, true, 3.0), 0u) << "16 rows";
+    EXPECT_EQ (allocationsWhileRendering (*p, 48000.0, 5000, true, true, 2.0), 0u) << "sliced host block";
+    EXPECT_EQ (allocationsWhileRendering (*p, 48000.0, 1, true, true, 0.2), 0u) << "one-sample blocks";
+}
+} // namespace

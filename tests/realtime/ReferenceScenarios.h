@@ -1,0 +1,84 @@
+#pragma once
+
+// Scenarios rendered by the reference and equivalence tests, summarised per 64-sample chunk.
+
+#include "bench/PerformanceStates.h"
+
+#include <functional>
+#include <tuple>
+
+namespace referencescenarios
+{
+using perfstates::Preset;
+constexpr int chunk = 64;
+
+struct Scenario
+{
+    const char* name;
+    Preset preset;
+    double rate;
+    int block;
+    double seconds;
+    /** Key events: time (s), note, on. */
+    std::vector<std::tuple<double, int, bool>> keys;
+};
+
+inline std::vector<Scenario> scenarios()
+{
+    // Notes that end and leave silence cover the paths that skip work on silence.
+    const std::vector<std::tuple<double, int, bool>> phrase { { 0.0, 33, true }, { 0.25, 40, true }, { 0.3, 33, false },
+                                                              { 0.5, 40, false }, { 0.9, 28, true }, { 1.0, 28, false } };
+    return {
+        { "startUpPhrase48k", Preset::startUp, 48000.0, 128, 1.6, phrase },
+        { "startUpPhrase96k", Preset::startUp, 96000.0, 512, 1.6, phrase },
+        { "worstPhrase44k", Preset::worstRealistic, 44100.0, 32, 1.6, phrase },
+        { "worstHeld48k", Preset::worstRealistic, 48000.0, 128, 0.8, { { 0.0, 36, true } } },
+    };
+}
+
+inline std::vector<double> render (const Scenario& s, const juce::File& content,
+                                   const std::function<void (ThumpvaultAudioProcessor&)>& setUp = {})
+{
+    auto p = perfstates::makeProcessor (s.preset, content);
+    if (setUp)
+        setUp (*p);
+    p->setRateAndBufferSizeDetails (s.rate, s.block);
+    p->prepareToPlay (s.rate, s.block);
+
+    std::vector<double> summary;
+    juce::AudioBuffer<float> buffer (2, s.block);
+    juce::MidiBuffer midi;
+    const auto total = (juce::int64) (s.seconds * s.rate);
+    double sums[4] {};
+    int inChunk = 0;
+    for (juce::int64 position = 0; position < total; position += s.block)
+    {
+        buffer.clear();
+        midi.clear();
+        for (auto [time, note, on] : s.keys)
+        {
+            const auto at = (juce::int64) std::llround (time * s.rate) - position;
+            if (at >= 0 && at < s.block)
+                midi.addEvent (on ? juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, note), (int) at);
+        }
+        p->processBlock (buffer, midi);
+        for (int i = 0; i < s.block; ++i)
+        {
+            for (int c = 0; c < 2; ++c)
+            {
+                const double v = buffer.getSample (c, i);
+                sums[2 * c] += v;
+                sums[2 * c + 1] += v * v;
+            }
+            if (++inChunk == chunk)
+            {
+                summary.insert (summary.end(), std::begin (sums), std::end (sums));
+                std::fill (std::begin (sums), std::end (sums), 0.0);
+                inChunk = 0;
+            }
+        }
+    }
+    return summary;
+}
+
+} // namespace referencescenarios

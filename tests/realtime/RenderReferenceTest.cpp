@@ -1,0 +1,63 @@
+// The engine's speed-ups must not change its sound. Each scenario's output is summarised per
+// 64-sample chunk (sum and sum of squares per channel) and compared with the summary of the
+// straightforward engine, recorded in tests/data. THUMPVAULT_WRITE_REFERENCE=1 rewrites it.
+
+#include "ReferenceScenarios.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+using namespace referencescenarios;
+
+juce::File referenceFile (const Scenario& s)
+{
+    return juce::File (__FILE__).getParentDirectory().getParentDirectory().getChildFile ("data/reference-" + juce::String (s.name) + ".txt");
+}
+
+class RenderReference : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        content = perfstates::makeContentFolder ("reference");
+        perfstates::useContentFolder (content);
+    }
+    void TearDown() override { content.deleteRecursively(); }
+    juce::File content;
+};
+
+TEST_F (RenderReference, OptimisedEngineMatchesTheRecordedStraightforwardOutput)
+{
+    const bool write = juce::SystemStats::getEnvironmentVariable ("THUMPVAULT_WRITE_REFERENCE", {}) == "1";
+    for (const auto& s : scenarios())
+    {
+        const auto summary = render (s, content);
+        const auto file = referenceFile (s);
+        if (write)
+        {
+            juce::StringArray lines;
+            for (auto v : summary)
+                lines.add (juce::String (v, 12));
+            file.replaceWithText (lines.joinIntoString ("\n") + "\n");
+            continue;
+        }
+        if (! file.existsAsFile())
+            GTEST_SKIP() << "no recorded reference for " << s.name << " (record with THUMPVAULT_WRITE_REFERENCE=1)";
+        juce::StringArray lines;
+        lines.addLines (file.loadFileAsString());
+        lines.removeEmptyStrings();
+        ASSERT_EQ ((size_t) lines.size(), summary.size()) << s.name << ": reference missing or of another length";
+
+        // A sum over 64 samples moves by about 64 × the sample error: 1e-4 allows errors near
+        // −120 dBFS per sample, far below hearing, and catches any audible change.
+        double worst = 0.0;
+        size_t worstAt = 0;
+        for (size_t i = 0; i < summary.size(); ++i)
+            if (const auto d = std::abs (summary[i] - lines[(int) i].getDoubleValue()); d > worst)
+                worst = d, worstAt = i;
+        EXPECT_LT (worst, 1.0e-4) << s.name << ": largest difference at chunk " << worstAt / 4;
+    }
+}
+
+} // namespace
