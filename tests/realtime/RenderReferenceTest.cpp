@@ -1,6 +1,7 @@
-// The engine's speed-ups must not change its sound. Each scenario's output is summarised per
-// 64-sample chunk (sum and sum of squares per channel) and compared with the summary of the
-// straightforward engine, recorded in tests/data. THUMPVAULT_WRITE_REFERENCE=1 rewrites it.
+// Speed-ups and refactors must not change the engine's sound. Each scenario's output is
+// summarised per 64-sample chunk (sum and sum of squares per channel) and compared with the
+// summary recorded in tests/data. THUMPVAULT_WRITE_REFERENCE=1 rewrites it after an intended
+// change of sound.
 
 #include "ReferenceScenarios.h"
 
@@ -27,7 +28,7 @@ protected:
     juce::File content;
 };
 
-TEST_F (RenderReference, OptimisedEngineMatchesTheRecordedStraightforwardOutput)
+TEST_F (RenderReference, EngineMatchesItsRecordedOutput)
 {
     const bool write = juce::SystemStats::getEnvironmentVariable ("THUMPVAULT_WRITE_REFERENCE", {}) == "1";
     for (const auto& s : scenarios())
