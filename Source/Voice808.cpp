@@ -533,37 +533,31 @@ void Voice808::renderNextBlock (juce::AudioBuffer<float>& output, int startSampl
     auto* sdLeft = buffer (sdL);
     auto* sdRight = buffer (sdR);
 
+    // A layer either joins the mix or leaves through its direct output, shaped the same way.
+    auto route = [] (int i, float g, bool on, bool direct, const float* l, const float* r,
+                     float* directLeft, float* directRight, float& left, float& right)
+    {
+        if (! on)
+            return;
+        if (direct)
+        {
+            directLeft[i] = l[i] * g;
+            directRight[i] = r[i] * g;
+        }
+        else
+        {
+            left += l[i];
+            right += r[i];
+        }
+    };
+
     for (int i = begin; i < end; ++i)
     {
         const float g = masterEnvelope.process();
         float left = oL[i], right = oR[i];
 
-        if (transientOn)
-        {
-            if (transientDirectOn)
-            {
-                tdLeft[i] = sL[i] * g;
-                tdRight[i] = sR[i] * g;
-            }
-            else
-            {
-                left += sL[i];
-                right += sR[i];
-            }
-        }
-        if (subOn)
-        {
-            if (subDirectOn)
-            {
-                sdLeft[i] = uL[i] * g;
-                sdRight[i] = uR[i] * g;
-            }
-            else
-            {
-                left += uL[i];
-                right += uR[i];
-            }
-        }
+        route (i, g, transientOn, transientDirectOn, sL, sR, tdLeft, tdRight, left, right);
+        route (i, g, subOn, subDirectOn, uL, uR, sdLeft, sdRight, left, right);
 
         outL[i] += left * g;
         if (outR != outL)
