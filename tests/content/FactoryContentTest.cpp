@@ -243,8 +243,8 @@ TEST (FactoryContent, InstallFillsGapsAndNeverTouchesTheUsersFiles)
     const auto seq = content.getChildFile ("Sequences/Boom Bap.seq");
     const auto changedSeq = content.getChildFile ("Sequences/Trap Straight.seq");
     ASSERT_TRUE (seq.replaceWithText ("older factory version"));
-    manifest.replaceWithText (manifestText.replace (juce::SHA256 (library().getChildFile ("Sequences/Boom Bap.seq")).toHexString(),
-                                                    juce::SHA256 (seq).toHexString()));
+    manifest.replaceWithText (manifestText.replace (factory::contentHash (library().getChildFile ("Sequences/Boom Bap.seq")),
+                                                    factory::contentHash (seq)));
     ASSERT_TRUE (changedSeq.replaceWithText ("my tweak"));
 
     auto third = factory::install (library(), content);

@@ -39,6 +39,9 @@ struct InstallReport
     juce::StringArray messages;
 };
 
+/** Fingerprint of a file's bytes, as the install manifest records it. */
+juce::String contentHash (const juce::File& file);
+
 /** The manifest of what the last install wrote, inside the content folder. */
 constexpr const char* manifestName = ".factory-content";
 

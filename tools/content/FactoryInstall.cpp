@@ -30,10 +30,6 @@ private:
     std::optional<juce::String> previous;
 };
 
-juce::String hashOf (const juce::File& file)
-{
-    return juce::SHA256 (file).toHexString();
-}
 
 std::map<juce::String, juce::String> readManifest (const juce::File& file)
 {
@@ -46,6 +42,17 @@ std::map<juce::String, juce::String> readManifest (const juce::File& file)
     return entries;
 }
 } // namespace
+
+juce::String contentHash (const juce::File& file)
+{
+    // 64-bit FNV-1a with the length: enough to tell whether a file is still what was installed.
+    juce::MemoryBlock data;
+    file.loadFileAsData (data);
+    juce::uint64 h = 14695981039346656037ull;
+    for (size_t i = 0; i < data.getSize(); ++i)
+        h = (h ^ (juce::uint8) data[i]) * 1099511628211ull;
+    return juce::String::toHexString ((juce::int64) h) + "-" + juce::String ((juce::int64) data.getSize());
+}
 
 juce::String generate (const juce::File& folder)
 {
@@ -92,12 +99,12 @@ InstallReport install (const juce::File& generatedFolder, const juce::File& cont
     {
         const auto source = generatedFolder.getChildFile (relative);
         const auto target = contentFolder.getChildFile (relative);
-        const auto factoryHash = hashOf (source);
+        const auto factoryHash = contentHash (source);
         const auto known = previous.find (relative);
 
         if (target.existsAsFile())
         {
-            const auto currentHash = hashOf (target);
+            const auto currentHash = contentHash (target);
             if (currentHash == factoryHash)
             {
                 ++report.unchanged;

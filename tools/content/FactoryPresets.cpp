@@ -401,7 +401,7 @@ float designOnce (const Design& design, const juce::File& content, std::optional
 
     const auto phrase = render (processor, { reviewPhrase().front() }, 0.5);
     const auto rms = 0.5 * (phrase.getRMSLevel (0, 0, phrase.getNumSamples()) + phrase.getRMSLevel (1, 0, phrase.getNumSamples()));
-    return (float) juce::Decibels::gainToDecibels (rms, -200.0f);
+    return juce::Decibels::gainToDecibels ((float) rms, -200.0f);
 }
 } // namespace
 
