@@ -126,7 +126,6 @@ TEST (FactoryContent, SamplesAreTrimmedLevelledAndTonalOnesSitOnTheirRoot)
 TEST (FactoryContent, MultiSampleSetLoadsWithEveryZoneOnItsRoot)
 {
     Wave wave;
-    wave.formats.registerBasicFormats();
     const auto set = library().getChildFile ("Samples/Multi-Sample Sets/Round Thump Zones");
     ASSERT_TRUE (wave.loadMultiSampleNow (set));
     ASSERT_GE (wave.zones.size(), 8);

@@ -49,7 +49,6 @@ juce::AudioBuffer<float> render (juce::AudioProcessor& processor, const std::vec
 
     SteadyPlayHead head (sampleRate);
     processor.setPlayHead (&head);
-    processor.setPlayConfigDetails (0, 2, sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
 
     juce::MidiBuffer events;
