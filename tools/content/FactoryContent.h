@@ -67,7 +67,7 @@ std::vector<NoteEvent> reviewPhrase();
 constexpr double reviewPhraseSeconds = 5.0;
 /** The held note of the phrase and the part of it where the pitch has settled. */
 constexpr int heldNote = 36;
-constexpr double settledStart = 0.45, settledEnd = 1.35;
+constexpr double settledStart = 0.25, settledEnd = 1.35;
 
 /** Plays notes through a prepared processor with a playing 120 bpm transport, in 512-sample
     blocks, and returns the stereo output. */
