@@ -246,7 +246,7 @@ std::vector<Design> designs()
     {
         s.sub (-5.0f).osc (1, "Formant Ah", -10.0f).filter (2000.0).amp (0.001f, 0.1f, 0.0f, 0.03f)
          .lfoShape (1, "Preset Banks/Arps/LFOs/Ramp Down.wav").lfo (1, 1.5, false).route (lfo1, dOsc1Gain, -0.3f)
-         .sequence ("Arp Down Triplets");
+         .sample ("Clicks/Click Soft.wav", -14.0f).sequence ("Arp Down Triplets");
     });
     add ("Arps", "Octave Jumper 808", false, [] (Sound& s) { classic (s, 0.3f); s.sequence ("Octave Jumper"); });
     add ("Arps", "Hat Roll 808", false, [] (Sound& s) { s.sub (-3.0f).amp (0.0005f, 0.25f, 0.0f, 0.03f).punch (12.0f, 0.02f).sample ("Kick Attacks/Kick Attack Snap.wav", -8.0f).sequence ("Trap Hat Roll"); });
@@ -271,20 +271,20 @@ std::vector<Design> designs()
     });
 
     //== Long tails: decays of one to three bars with releases that let them ring.
-    add ("Long Tails", "Long 808 Classic", true, [] (Sound& s) { longTail (s, 2.5f, 0.0f, 0.3f); });
-    add ("Long Tails", "Endless Boom", true, [] (Sound& s) { longTail (s, 2.0f, 0.7f, 0.75f); });
-    add ("Long Tails", "Tail Dive", true, [] (Sound& s) { longTail (s, 2.0f, 0.2f, 0.4f); s.punch (24.0f, 0.12f, 0.3f); });
-    add ("Long Tails", "Dark Tail", true, [] (Sound& s) { longTail (s, 2.5f, 0.0f, 0.4f); s.osc (1, "808 Blackout", -10.0f).filter (200.0); });
+    add ("Long Tails", "Long 808 Classic", true, [] (Sound& s) { longTail (s, 2.5f, 0.0f, 1.0f); });
+    add ("Long Tails", "Endless Boom", true, [] (Sound& s) { longTail (s, 2.0f, 0.7f, 1.5f); });
+    add ("Long Tails", "Tail Dive", true, [] (Sound& s) { longTail (s, 2.0f, 0.2f, 0.8f); s.punch (24.0f, 0.12f, 0.3f); });
+    add ("Long Tails", "Dark Tail", true, [] (Sound& s) { longTail (s, 2.5f, 0.0f, 1.0f); s.osc (1, "808 Blackout", -10.0f).filter (200.0); });
     add ("Long Tails", "Tail With Bite", true, [] (Sound& s)
     {
-        longTail (s, 2.0f, 0.1f, 0.3f);
+        longTail (s, 2.0f, 0.1f, 0.8f);
         s.osc (1, "808 Blackout", -8.0f).filter (300.0, 0.3f).modEnv (1, 0.0f, 0.15f, 0.0f, 0.05f).route (modEnv1, dCutoff, 0.35f);
     });
-    add ("Long Tails", "Cathedral Sub", true, [] (Sound& s) { longTail (s, 3.0f, 0.4f, 0.75f); s.osc (1, "Hollow Pipe", -16.0f).chorus (0.2, 8.0f, 0.25f, 120.0).order ({ chorus, amp, comp, eq, filters }); });
-    add ("Long Tails", "Slow Bloom", true, [] (Sound& s) { s.sub (-3.0f).osc (1, "Sine Fifth", -14.0f).amp (0.03f, 2.0f, 0.6f, 0.5f).sample ("Noise Bursts/Noise Burst Pink.wav", -18.0f); });
-    add ("Long Tails", "Tape Tail", true, [] (Sound& s) { longTail (s, 2.5f, 0.0f, 0.3f); s.drive (1.6f, 1.0f).filters (3000.0, 20.0).order ({ amp, filters, comp, eq, chorus }); });
-    add ("Long Tails", "Rumble Tail", true, [] (Sound& s) { longTail (s, 3.0f, 0.0f, 0.5f); s.sub (-6.0f, 1.3f, true); });
-    add ("Long Tails", "Long Knock", true, [] (Sound& s) { s.sub (-3.0f).amp (0.0005f, 2.5f, 0.0f, 0.3f).punch (7.0f, 0.05f).sample ("Knocks/Knock Hollow.wav", -5.0f); });
+    add ("Long Tails", "Cathedral Sub", true, [] (Sound& s) { longTail (s, 3.0f, 0.4f, 1.5f); s.osc (1, "Hollow Pipe", -16.0f).chorus (0.2, 8.0f, 0.25f, 120.0).order ({ chorus, amp, comp, eq, filters }); });
+    add ("Long Tails", "Slow Bloom", true, [] (Sound& s) { s.sub (-3.0f).osc (1, "Sine Fifth", -14.0f).amp (0.03f, 2.0f, 0.6f, 1.0f).sample ("Noise Bursts/Noise Burst Pink.wav", -18.0f); });
+    add ("Long Tails", "Tape Tail", true, [] (Sound& s) { longTail (s, 2.5f, 0.0f, 1.0f); s.drive (1.6f, 1.0f).filters (3000.0, 20.0).order ({ amp, filters, comp, eq, chorus }); });
+    add ("Long Tails", "Rumble Tail", true, [] (Sound& s) { longTail (s, 3.0f, 0.0f, 1.2f); s.sub (-6.0f, 1.3f, true); });
+    add ("Long Tails", "Long Knock", true, [] (Sound& s) { s.sub (-3.0f).amp (0.0005f, 2.5f, 0.0f, 1.0f).punch (7.0f, 0.05f).sample ("Knocks/Knock Hollow.wav", -5.0f); });
 
     //== Distorted: drive in the voice and the rack, racks in different orders.
     add ("Distorted", "Drive 808", true, [] (Sound& s) { classic (s, 1.2f); s.drive (2.5f, 1.0f).order ({ amp, eq, comp, chorus, filters }); });
