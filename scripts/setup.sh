@@ -51,7 +51,9 @@ case "$mode" in
     run)
         install_packages
         configure
-        cmake --build "$build" -j "$jobs" --target Thumpvault_Standalone Thumpvault_LV2 Thumpvault_VST3
+        cmake --build "$build" -j "$jobs" --target Thumpvault_Standalone Thumpvault_LV2 Thumpvault_VST3 thumpvault_content
+        # Puts the factory library into the content folder; files you changed or added stay as they are.
+        "$build/tools/content/thumpvault_content" install
         app="$build/Thumpvault_artefacts/Release/Standalone/Corvane Thumpvault"
         if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
             echo "Starting $app"
