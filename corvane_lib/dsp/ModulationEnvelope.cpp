@@ -106,8 +106,8 @@ void ModulationEnvelope::finish (int numPoints) noexcept
     sampleInStage = counter = stage = 0;
     if (resetDisplayOnFinish)
     {
-        stages->stagePosition = 0.0f;
-        stages->currentStage = -1;
+        stages->stagePosition.store (0.0f, std::memory_order_relaxed);
+        stages->currentStage.store (-1, std::memory_order_relaxed);
     }
 }
 
@@ -143,7 +143,7 @@ float ModulationEnvelope::process()
         }
 
         prepareStage();
-        s.currentStage = stage;
+        s.currentStage.store (stage, std::memory_order_relaxed);
     }
     else if (releaseRequested)
     {
@@ -160,7 +160,7 @@ float ModulationEnvelope::process()
                 stage = s.loopEnd;
                 prepareStage();
                 counter = sustainCounter (n);
-                s.currentStage = stage;
+                s.currentStage.store (stage, std::memory_order_relaxed);
                 sampleInStage = 0;
             }
             else if (hasSustain)
@@ -175,7 +175,7 @@ float ModulationEnvelope::process()
         return mapPolarity (output);
 
     ++counter;
-    s.stagePosition = (float) (sampleInStage / unitLength);
+    s.stagePosition.store ((float) (sampleInStage / unitLength), std::memory_order_relaxed);
 
     const float p = (float) sampleInStage * inverseLength;
     output = startLevel + delta * p / ((p - 1.0f) * curveFactor + p);
@@ -184,7 +184,7 @@ float ModulationEnvelope::process()
     {
         output = s.amps.getUnchecked (stage);
         sampleInStage = 0;
-        s.currentStage = stage;
+        s.currentStage.store (stage, std::memory_order_relaxed);
         counter = sustainCounter (n);
         return mapPolarity (output);
     }
@@ -193,8 +193,8 @@ float ModulationEnvelope::process()
         return mapPolarity (output);
 
     ++stage;
-    s.currentStage = stage;
-    s.stagePosition = 0.0f;
+    s.currentStage.store (stage, std::memory_order_relaxed);
+    s.stagePosition.store (0.0f, std::memory_order_relaxed);
     if (stage == s.loopStart)
         loopCounter = counter;
 
@@ -210,8 +210,8 @@ float ModulationEnvelope::process()
         stage = s.loopStart;
         counter = loopCounter;
         output = s.amps.getUnchecked (stage);
-        s.currentLevel = output;
-        s.currentStage = stage;
+        s.currentLevel.store (output, std::memory_order_relaxed);
+        s.currentStage.store (stage, std::memory_order_relaxed);
     }
 
     if (stage < n - 1)
