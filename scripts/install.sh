@@ -80,7 +80,7 @@ content_tool="${THUMPVAULT_CONTENT_TOOL:-$build/tools/content/thumpvault_content
 if [ -x "$content_tool" ]; then
     staging="$(mktemp -d)"
     trap 'rm -f "$manifest_new"; rm -rf "$staging"' EXIT
-    THUMPVAULT_CONTENT_DIR="$staging" "$content_tool" "$staging"
+    THUMPVAULT_CONTENT_DIR="$staging" "$content_tool" generate "$staging"
     copied=0 kept=0
     while IFS= read -r -d '' rel; do
         rel="${rel#./}"

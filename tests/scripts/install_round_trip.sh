@@ -24,11 +24,12 @@ tool="$work/content_tool"
 cat >"$tool" <<'TOOL'
 #!/usr/bin/env bash
 set -e
-mkdir -p "$1/Preset Banks/Factory" "$1/Samples/Kicks" "$1/Wavetables"
-echo "bright v${TOOL_VERSION:-1}" >"$1/Preset Banks/Factory/Bright.808Preset"
-echo dark >"$1/Preset Banks/Factory/Dark.808Preset"
-echo kick >"$1/Samples/Kicks/Kick 1.wav"
-echo sine >"$1/Wavetables/BASIC SINE.wav"
+[ "$1" = generate ] || exit 2
+mkdir -p "$2/Preset Banks/Factory" "$2/Samples/Kicks" "$2/Wavetables"
+echo "bright v${TOOL_VERSION:-1}" >"$2/Preset Banks/Factory/Bright.808Preset"
+echo dark >"$2/Preset Banks/Factory/Dark.808Preset"
+echo kick >"$2/Samples/Kicks/Kick 1.wav"
+echo sine >"$2/Wavetables/BASIC SINE.wav"
 TOOL
 chmod +x "$tool"
 export THUMPVAULT_CONTENT_TOOL="$tool"
