@@ -8,6 +8,7 @@
 #include "corvane_lib/dsp/ModulationMatrixState.h"
 #include "corvane_lib/processor/LevelMeter.h"
 #include "corvane_lib/util/FileListing.h"
+#include "corvane_lib/util/XmlParsing.h"
 
 namespace
 {
@@ -154,9 +155,17 @@ void ThumpvaultAudioProcessor::readSettingsFile()
     if (! file.existsAsFile())
         state.saveSettingsFile (juce::XmlElement ("Settings"));
 
-    if (const auto xml = juce::XmlDocument::parse (file))
-        if (xml->hasAttribute ("SkinName"))
-            state.skinName = xml->getStringAttribute ("SkinName");
+    if (const auto skin = readSkinName (file); skin.isNotEmpty())
+        state.skinName = skin;
+}
+
+juce::String ThumpvaultAudioProcessor::readSkinName (const juce::File& settingsFile)
+{
+    // The same guarded parser as presets: the file is edited by hand and synced around.
+    juce::String error;
+    if (const auto xml = corvane::parseCompleteXml (settingsFile, error))
+        return xml->getStringAttribute ("SkinName");
+    return {};
 }
 
 void ThumpvaultAudioProcessor::addParameters()
