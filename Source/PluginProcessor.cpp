@@ -240,9 +240,9 @@ void ThumpvaultAudioProcessor::bindProcessorParameters()
     for (auto [switchId, effectName] : { std::pair (AMP_ON, AMP), { EQ_ON, EQUALIZER }, { COMP_ON, COMPRESSOR },
                                          { CHORUS_ON, CHORUS }, { LOWPASSHIGHPASS_ON, LOWPASSHIGHPASS } })
     {
-        pluginState.bindToFunction (switchId, [rack = effectRack.get(), effectName] (float on)
+        pluginState.bindToFunction (switchId, [rack = effectRack.get(), name = effectName] (float on)
         {
-            rack->setEffectEnabled (effectName, on != 0.0f);
+            rack->setEffectEnabled (name, on != 0.0f);
         });
     }
 
