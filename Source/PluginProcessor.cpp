@@ -491,10 +491,7 @@ void ThumpvaultAudioProcessor::feedLevelMeter (const juce::AudioBuffer<float>& b
 void ThumpvaultAudioProcessor::beforePresetLoaded()
 {
     applyingState = true;
-    {
-        const juce::ScopedLock lock (getCallbackLock());
-        suspendProcessing (true);
-    }
+    holdProcessing (true);
 
     effectRack->equaliser->reset();
     effectRack->lowHigh->reset();
@@ -508,9 +505,7 @@ void ThumpvaultAudioProcessor::presetLoaded()
     for (auto* id : { &SEQUENCER_ON, &SEQUENCER_SPEED, &SEQUENCER_STEPS })
         pluginState.getParameter (*id).locked = false;
     applyingState = false;
-
-    const juce::ScopedLock lock (getCallbackLock());
-    suspendProcessing (false);
+    holdProcessing (false);
 }
 
 juce::AudioProcessorEditor* ThumpvaultAudioProcessor::createEditor()

@@ -302,7 +302,7 @@ void PluginState::updateStateFromXML (const juce::XmlElement* xml)
 
 void PluginState::setProcessingSuspended (bool shouldBeSuspended)
 {
-    processor->suspendProcessing (shouldBeSuspended);
+    ExoAudioProcessor::holdProcessing (processor, shouldBeSuspended);
 }
 
 void PluginState::readSamples (const juce::XmlElement& root)
