@@ -237,3 +237,22 @@ TEST_F (Concurrency, AudioSurvivesAutomationPresetStateAndLoadStorm)
         EXPECT_TRUE (same) << "state " << i;
     }
 }
+
+TEST_F (Concurrency, SampleLoadFinishingInsideAPresetLoadKeepsAudioSuspended)
+{
+    // The preset path holds processing while it swaps; a sample load ending in that window
+    // used to resume audio with half a preset in place.
+    const auto file = writeWav (contentFolder.getChildFile ("Hit.wav"), 500, 5.0f, 1);
+    processor->holdProcessing (true);
+    ASSERT_TRUE (processor->wave.loadFileNow (file));
+    EXPECT_TRUE (processor->isSuspended());
+    processor->holdProcessing (false);
+    EXPECT_FALSE (processor->isSuspended());
+
+    // Unbalanced releases cannot push the count below zero and leave audio stuck later.
+    processor->holdProcessing (false);
+    processor->holdProcessing (true);
+    EXPECT_TRUE (processor->isSuspended());
+    processor->holdProcessing (false);
+    EXPECT_FALSE (processor->isSuspended());
+}
