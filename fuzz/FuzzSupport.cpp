@@ -19,7 +19,10 @@ juce::File initialise()
         ::setenv ("THUMPVAULT_CONTENT_DIR", f.getFullPathName().toRawUTF8(), 1);
         return f;
     }();
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // Never torn down: a static initialiser would shut the framework down after its own
+    // statics are gone (ASan reports a double free at exit).
+    static auto* juceRunning = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (juceRunning);
     return folder;
 }
 
