@@ -8,6 +8,7 @@
 #include "corvane_lib/dsp/ModulationMatrixState.h"
 #include "corvane_lib/processor/LevelMeter.h"
 #include "corvane_lib/util/FileListing.h"
+#include "corvane_lib/util/XmlParsing.h"
 
 namespace
 {
@@ -157,9 +158,17 @@ void ThumpvaultAudioProcessor::readSettingsFile()
     if (! file.existsAsFile())
         state.saveSettingsFile (juce::XmlElement ("Settings"));
 
-    if (const auto xml = juce::XmlDocument::parse (file))
-        if (xml->hasAttribute ("SkinName"))
-            state.skinName = xml->getStringAttribute ("SkinName");
+    if (const auto skin = readSkinName (file); skin.isNotEmpty())
+        state.skinName = skin;
+}
+
+juce::String ThumpvaultAudioProcessor::readSkinName (const juce::File& settingsFile)
+{
+    // The same guarded parser as presets: the file is edited by hand and synced around.
+    juce::String error;
+    if (const auto xml = corvane::parseCompleteXml (settingsFile, error))
+        return xml->getStringAttribute ("SkinName");
+    return {};
 }
 
 void ThumpvaultAudioProcessor::addParameters()
@@ -235,9 +244,9 @@ void ThumpvaultAudioProcessor::bindProcessorParameters()
     for (auto [switchId, effectName] : { std::pair (AMP_ON, AMP), { EQ_ON, EQUALIZER }, { COMP_ON, COMPRESSOR },
                                          { CHORUS_ON, CHORUS }, { LOWPASSHIGHPASS_ON, LOWPASSHIGHPASS } })
     {
-        pluginState.bindToFunction (switchId, [rack = effectRack.get(), effectName] (float on)
+        pluginState.bindToFunction (switchId, [rack = effectRack.get(), name = effectName] (float on)
         {
-            rack->setEffectEnabled (effectName, on != 0.0f);
+            rack->setEffectEnabled (name, on != 0.0f);
         });
     }
 
@@ -489,10 +498,7 @@ void ThumpvaultAudioProcessor::feedLevelMeter (const juce::AudioBuffer<float>& b
 void ThumpvaultAudioProcessor::beforePresetLoaded()
 {
     applyingState = true;
-    {
-        const juce::ScopedLock lock (getCallbackLock());
-        suspendProcessing (true);
-    }
+    holdProcessing (true);
 
     effectRack->equaliser->reset();
     effectRack->lowHigh->reset();
@@ -506,9 +512,7 @@ void ThumpvaultAudioProcessor::presetLoaded()
     for (auto* id : { &SEQUENCER_ON, &SEQUENCER_SPEED, &SEQUENCER_STEPS })
         pluginState.getParameter (*id).locked = false;
     applyingState = false;
-
-    const juce::ScopedLock lock (getCallbackLock());
-    suspendProcessing (false);
+    holdProcessing (false);
 }
 
 juce::AudioProcessorEditor* ThumpvaultAudioProcessor::createEditor()

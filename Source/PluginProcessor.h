@@ -61,6 +61,10 @@ public:
     /** Overrides the content folder (tests and portable set-ups use THUMPVAULT_CONTENT_DIR). */
     static juce::File getDefaultContentFolder();
 
+    /** The skin named in a "Settings.txt" file; empty when the file is missing, damaged or
+        names none. */
+    static juce::String readSkinName (const juce::File& settingsFile);
+
 protected:
     /** Adds the sound sources' output for the slice [startSample, startSample + numSamples) of
         the block, before the effect rack; MIDI events inside the slice are handled on the way. */

@@ -1,5 +1,7 @@
 #include "WavePlayer.h"
 
+#include "corvane_lib/processor/ExoAudioProcessor.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cmath>
@@ -82,8 +84,7 @@ juce::File Wave::getRequestedFile() const
 
 void Wave::setSuspended (bool shouldBeSuspended)
 {
-    if (owner != nullptr)
-        owner->suspendProcessing (shouldBeSuspended);
+    corvane::ExoAudioProcessor::holdProcessing (owner, shouldBeSuspended);
 }
 
 //==============================================================================

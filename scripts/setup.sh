@@ -5,6 +5,8 @@
 #   scripts/setup.sh build  install and build only
 #   scripts/setup.sh install    build, then install the plug-ins, app and content for this user
 #   scripts/setup.sh uninstall  remove them again (the user's own presets and samples stay)
+#   scripts/setup.sh sanitize  the unit tests again, built with AddressSanitizer + UBSan (clang)
+#   scripts/setup.sh tsan      the concurrency tests built with ThreadSanitizer (clang)
 set -euo pipefail
 
 mode="${1:-run}"
@@ -20,6 +22,9 @@ packages=(
     # the LV2 host check: a real host on a dummy JACK server, and the LV2 reference tools
     jalv jackd2 lilv-utils sordi serdi lv2-dev
 )
+
+# The sanitizer builds use clang and its runtimes.
+case "$mode" in sanitize|tsan) packages+=(clang libclang-rt-14-dev) ;; esac
 
 install_packages() {
     local missing=()
@@ -87,8 +92,31 @@ case "$mode" in
     uninstall)
         bash "$root/scripts/uninstall.sh"
         ;;
+    sanitize)
+        # A second build of everything (own folder), so it only runs the unit tests; a report
+        # aborts the run with the stack that caused it.
+        install_packages
+        san="${THUMPVAULT_ASAN_BUILD_DIR:-$root/build-asan}"
+        cmake -S "$root" -B "$san" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+            -DTHUMPVAULT_SANITIZE=address,undefined >/dev/null
+        cmake --build "$san" -j "$jobs" --target thumpvault_tests
+        ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
+        UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
+            "$san/tests/thumpvault_tests" --gtest_brief=1
+        ;;
+    tsan)
+        install_packages
+        san="${THUMPVAULT_TSAN_BUILD_DIR:-$root/build-tsan}"
+        cmake -S "$root" -B "$san" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+            -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+            -DTHUMPVAULT_SANITIZE=thread >/dev/null
+        cmake --build "$san" -j "$jobs" --target thumpvault_tests
+        TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$root/tests/tsan.supp" \
+            "$san/tests/thumpvault_tests" --gtest_filter='Concurrency*:WaveTest.Background*'
+        ;;
     *)
-        echo "usage: $0 [run|test|build|install|uninstall]" >&2
+        echo "usage: $0 [run|test|build|install|uninstall|sanitize|tsan]" >&2
         exit 2
         ;;
 esac

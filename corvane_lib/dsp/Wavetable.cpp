@@ -1,4 +1,5 @@
 #include "Wavetable.h"
+#include "corvane_lib/util/SafeNames.h"
 
 #include "corvane_lib/util/Base64.h"
 
@@ -127,7 +128,12 @@ bool Wavetable::updateTableFromFile (const juce::String& fileName, bool notifyOn
 {
     if (locked || fileName.isEmpty())
         return false;
-    return updateTableFromFile (folder.getChildFile (fileName + ".wav"), notifyOnSuccess);
+
+    // Table names arrive from presets and the table menu: they name a file in the folder, no more.
+    juce::File file;
+    if (SafeNames::childFile (folder, fileName, ".wav", file).failed())
+        return false;
+    return updateTableFromFile (file, notifyOnSuccess);
 }
 
 bool Wavetable::updateTableFromFile (const juce::File& file, bool notifyOnSuccess)

@@ -79,7 +79,7 @@ public:
         keeps its samples; an unreadable one only sets `missing`; both notify listeners. Files
         that are not ".wav" and locked tables change nothing. Returns true when loaded. */
     virtual bool updateTableFromFile (const juce::File& file, bool notifyOnSuccess = true);
-    /** Loads `folder`/name.wav. */
+    /** Loads `folder`/name.wav; a name that could lead out of the folder loads nothing. */
     virtual bool updateTableFromFile (const juce::String& fileName, bool notifyOnSuccess = true);
 
     /** Replaces the samples (non-finite values become 0, values are limited to +-1) and notifies

@@ -9,6 +9,7 @@
 #include "corvane_lib/processor/LevelMeter.h"
 #include "corvane_lib/util/Base64.h"
 #include "corvane_lib/util/FileListing.h"
+#include "corvane_lib/util/SafeNames.h"
 #include "corvane_lib/util/XmlParsing.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -301,7 +302,7 @@ void PluginState::updateStateFromXML (const juce::XmlElement* xml)
 
 void PluginState::setProcessingSuspended (bool shouldBeSuspended)
 {
-    processor->suspendProcessing (shouldBeSuspended);
+    ExoAudioProcessor::holdProcessing (processor, shouldBeSuspended);
 }
 
 void PluginState::readSamples (const juce::XmlElement& root)
@@ -452,6 +453,29 @@ bool PluginState::savePreset (const juce::File& file)
     presetName = file.getFileNameWithoutExtension();
     bankName = file.getParentDirectory().getFileName();
     return true;
+}
+
+juce::Result PluginState::fileForPreset (const juce::String& bank, const juce::String& name, juce::File& result) const
+{
+    result = juce::File();
+    juce::File bankFolder;
+    if (const auto b = SafeNames::childFile (presetsFolder, bank, {}, bankFolder); b.failed())
+        return juce::Result::fail ("Bank " + b.getErrorMessage());
+    if (const auto p = SafeNames::childFile (bankFolder, name, "." + presetExtension, result); p.failed())
+        return juce::Result::fail ("Preset " + p.getErrorMessage());
+    return juce::Result::ok();
+}
+
+juce::Result PluginState::savePresetNamed (const juce::String& bank, const juce::String& name)
+{
+    juce::File file;
+    if (const auto named = fileForPreset (bank, name, file); named.failed())
+        return named;
+    if (! file.getParentDirectory().isDirectory() && ! file.getParentDirectory().createDirectory().wasOk())
+        return juce::Result::fail ("the bank folder " + file.getParentDirectory().getFullPathName() + " cannot be created");
+    if (! savePreset (file))
+        return juce::Result::fail (file.getFullPathName() + " cannot be written");
+    return juce::Result::ok();
 }
 
 bool PluginState::loadPreset (const juce::File& file)

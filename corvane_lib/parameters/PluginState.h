@@ -72,6 +72,10 @@ public:
     void updateStateFromXML (const juce::XmlElement* xml);
     bool savePreset (const juce::File& file);
     bool loadPreset (const juce::File& file);
+    /** presetsFolder/<bank>/<name>.<presetExtension>; fails saying why when either name is refused. */
+    juce::Result fileForPreset (const juce::String& bank, const juce::String& name, juce::File& result) const;
+    /** Saves under a typed (or stored) bank and preset name; a refused name writes nothing. */
+    juce::Result savePresetNamed (const juce::String& bank, const juce::String& name);
     bool saveSettingsFile (const juce::XmlElement& settings) const;
     void updatePresetList();
 

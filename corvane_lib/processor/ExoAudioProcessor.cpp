@@ -90,6 +90,21 @@ std::unique_ptr<juce::XmlElement> ExoAudioProcessor::parseStateBlock (const void
     return parseCompleteXml (text, error);
 }
 
+void ExoAudioProcessor::holdProcessing (bool shouldHold)
+{
+    const juce::ScopedLock lock (getCallbackLock());
+    processingHolds = juce::jmax (0, processingHolds + (shouldHold ? 1 : -1));
+    suspendProcessing (processingHolds > 0);
+}
+
+void ExoAudioProcessor::holdProcessing (juce::AudioProcessor* processor, bool shouldHold)
+{
+    if (auto* exo = dynamic_cast<ExoAudioProcessor*> (processor))
+        exo->holdProcessing (shouldHold);
+    else if (processor != nullptr)
+        processor->suspendProcessing (shouldHold);
+}
+
 void ExoAudioProcessor::readEditorSizeFromState()
 {
     auto readInt = [this] (const char* name)

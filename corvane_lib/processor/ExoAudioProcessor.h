@@ -43,6 +43,13 @@ public:
 
     PluginState& getPluginState() noexcept { return pluginState; }
 
+    /** Suspends processing until every hold taken is released. Preset loads and sample loads
+        run on different threads and each suspends around its swap: with the framework's plain
+        flag, whichever finished first resumed audio in the middle of the other's swap. */
+    void holdProcessing (bool shouldHold);
+    /** Uses the counted hold when the processor is one of ours, the plain flag otherwise. */
+    static void holdProcessing (juce::AudioProcessor* processor, bool shouldHold);
+
     /** The document inside a binary-XML state block, or null for anything damaged. */
     static std::unique_ptr<juce::XmlElement> parseStateBlock (const void* data, int sizeInBytes);
 
@@ -55,6 +62,8 @@ public:
 
 private:
     void readEditorSizeFromState();
+
+    int processingHolds = 0;   // guarded by the callback lock
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExoAudioProcessor)
 };

@@ -1,6 +1,7 @@
 #include "SequencerSteps.h"
 
 #include "corvane_lib/parameters/PluginState.h"
+#include "corvane_lib/util/SafeNames.h"
 #include "corvane_lib/util/XmlParsing.h"
 
 namespace corvane
@@ -217,31 +218,16 @@ bool SequencerSteps::saveSequence (const juce::File& file) const
 
 juce::File SequencerSteps::fileForName (const juce::File& folder, const juce::String& requested)
 {
-    auto name = requested.trim();
-    if (name.endsWithIgnoreCase (fileExtension))
-        name = name.dropLastCharacters ((int) std::strlen (fileExtension)).trimEnd();
-
-    if (name.isEmpty() || name.length() > maxNameLength)
-        return {};
-
-    // Separators, drive letters and shell-style home references could all lead elsewhere.
-    if (name.containsAnyOf ("/\\:*?\"<>|") || name.startsWithChar ('~') || name.containsOnly ("."))
-        return {};
-    for (auto p = name.getCharPointer(); ! p.isEmpty(); ++p)
-        if (*p < 0x20 || *p == 0x7f)
-            return {};
-
-    const auto file = folder.getChildFile (name + fileExtension);
-    if (file.getParentDirectory() != folder)
-        return {};
+    juce::File file;
+    SafeNames::childFile (folder, requested, fileExtension, file);
     return file;
 }
 
 juce::Result SequencerSteps::saveSequenceNamed (const juce::File& folder, const juce::String& requested)
 {
-    const auto file = fileForName (folder, requested);
-    if (file == juce::File())
-        return juce::Result::fail ("\"" + requested + "\" cannot be used as a sequence name");
+    juce::File file;
+    if (const auto named = SafeNames::childFile (folder, requested, fileExtension, file); named.failed())
+        return named;
 
     if (! folder.isDirectory() && ! folder.createDirectory().wasOk())
         return juce::Result::fail ("the folder " + folder.getFullPathName() + " cannot be created");

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Runs every fuzz target for the given number of seconds, one after another.
+#   fuzz/run.sh <seconds> [build-dir]
+# Builds the targets when needed (clang, ASan + UBSan), generates the seed corpora, and keeps
+# each target's growing corpus in <build-dir>/corpus/<target>. Crashes, leaks, time-outs and
+# out-of-memory inputs land in <build-dir>/findings/<target>/; copy a reproducer into
+# tests/data/fuzz/<target>/ once it is fixed, and the unit tests replay it for good.
+set -euo pipefail
+
+seconds="${1:?usage: fuzz/run.sh <seconds> [build-dir]}"
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${2:-$root/build-fuzz}"
+jobs="${THUMPVAULT_JOBS:-2}"
+targets=(state preset sample wavetable sequence settings)
+
+if [ ! -f "$build/build.ninja" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DTHUMPVAULT_FUZZ=ON -DTHUMPVAULT_SANITIZE=address,undefined >/dev/null
+fi
+cmake --build "$build" -j "$jobs" --target fuzz_make_seeds $(printf 'fuzz_%s ' "${targets[@]}")
+
+seeds="$build/seeds"
+rm -rf "$seeds"
+"$build/fuzz/fuzz_make_seeds" "$seeds"
+
+status=0
+for t in "${targets[@]}"; do
+    corpus="$build/corpus/$t"
+    findings="$build/findings/$t"
+    mkdir -p "$corpus" "$findings"
+    # Reproducers already fixed stay in the corpus so the fuzzer keeps mutating around them.
+    extra=()
+    [ -d "$root/tests/data/fuzz/$t" ] && extra+=("$root/tests/data/fuzz/$t")
+    echo "== fuzz_$t for ${seconds}s"
+    if ! ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1" \
+        "$build/fuzz/fuzz_$t" "$corpus" "$seeds/$t" "${extra[@]}" \
+            -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=262144 \
+            -artifact_prefix="$findings/" -print_final_stats=1 2>"$build/fuzz-$t.log"; then
+        status=1
+        echo "   FAILED: see $build/fuzz-$t.log and $findings/"
+    fi
+    grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$build/fuzz-$t.log" | sed 's/^/   /' || true
+done
+exit $status
