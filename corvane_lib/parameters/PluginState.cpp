@@ -345,8 +345,10 @@ void PluginState::readSamples (const juce::XmlElement& root)
 
         const juce::ScopedLock sampleLock (s->lock);
         s->name = e->getStringAttribute ("FileName");
-        s->loopStart = juce::jlimit (0, juce::jmax (0, length - 1), e->getIntAttribute ("LoopStart"));
-        s->loopEnd = juce::jlimit (0, juce::jmax (0, length - 1), e->getIntAttribute ("LoopEnd", length - 1));
+        // Loop markers index the audio's frames; an end equal to the length (the loader's
+        // default) is kept as it is, so a state restores exactly what was saved.
+        s->loopStart = juce::jlimit (0, length, e->getIntAttribute ("LoopStart"));
+        s->loopEnd = juce::jlimit (0, length, e->getIntAttribute ("LoopEnd", length - 1));
         s->sampleRate = reader->sampleRate;
         s->length = length;
         s->buffer = std::move (buffer);

@@ -2,6 +2,8 @@
 // failure names the seed that reproduces it.
 #include "support/ProcessorFixture.h"
 
+#include "ThumpvaultIdentifiers.h"
+
 #include <cmath>
 
 namespace
@@ -90,6 +92,9 @@ TEST_F (Robustness, RandomParametersMidiBlockSizesAndRateChangesGiveFiniteBounde
 TEST_F (Robustness, StateRestoredBeforeTheFirstPrepareToPlaySoundsLikeAfterIt)
 {
     testsupport::randomiseParameters (*processor, 5);
+    // Whatever else the dice chose, the phrase must be heard: sub on, sequencer off.
+    for (auto [id, value] : { std::pair (SUB_ON, 1.0f), { SEQUENCER_ON, 0.0f }, { MASTER_GAIN, 1.0f } })
+        state().getParameter (id).setValue (value);
     processor->prepareToPlay (48000.0, 512);
     const auto block = stateOf (*processor);
 
@@ -138,8 +143,13 @@ TEST_F (Robustness, HostStateRestoredIntoASecondInstanceIsWrittenBackByteIdentic
         second.setStateInformation (written.getData(), (int) written.getSize());
         const auto back = stateOf (second);
         ASSERT_EQ (back.getSize(), written.getSize()) << "prepared " << prepared;
-        EXPECT_TRUE (back == written) << "prepared " << prepared << "\n"
-                                      << back.toString().substring (0, 400) << "\n---\n"
-                                      << written.toString().substring (0, 400);
+        const auto backText = juce::String::fromUTF8 ((const char*) back.getData() + 8, (int) back.getSize() - 9);
+        const auto writtenText = juce::String::fromUTF8 ((const char*) written.getData() + 8, (int) written.getSize() - 9);
+        int at = 0;
+        while (at < backText.length() && backText[at] == writtenText[at])
+            ++at;
+        EXPECT_TRUE (back == written) << "prepared " << prepared << ", first difference at " << at << ":\n"
+                                      << backText.substring (juce::jmax (0, at - 80), at + 80) << "\n---\n"
+                                      << writtenText.substring (juce::jmax (0, at - 80), at + 80);
     }
 }
