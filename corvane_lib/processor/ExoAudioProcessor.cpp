@@ -65,10 +65,11 @@ void ExoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void ExoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    // Parsing touches nothing shared, so it happens before the audio thread is locked out.
+    if (const auto xml = parseStateBlock (data, sizeInBytes))
     {
         const juce::ScopedLock lock (getCallbackLock());
-        if (const auto xml = parseStateBlock (data, sizeInBytes))
-            pluginState.updateStateFromXML (xml.get());
+        pluginState.updateStateFromXML (xml.get());
     }
 
     readEditorSizeFromState();
