@@ -100,10 +100,12 @@ case "$mode" in
         cmake -S "$root" -B "$san" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
             -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
             -DTHUMPVAULT_SANITIZE=address,undefined >/dev/null
+        # The build lists the tests by running the binary, so the options apply there too.
+        export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+        export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+        export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
         cmake --build "$san" -j "$jobs" --target thumpvault_tests
-        ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1" \
-        UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1" \
-            "$san/tests/thumpvault_tests" --gtest_brief=1
+        "$san/tests/thumpvault_tests" --gtest_brief=1
         ;;
     tsan)
         install_packages

@@ -37,7 +37,8 @@ protected:
     ModulationMatrixState state { { "---", "Mod Env 1", "Mod Env 2", "LFO 1", "LFO 2" },
                                   { "---", "Cutoff", "Drive", "Gain" } };
     ModulationMatrix matrix { state };
-    std::array<float, blockLength> env1 {}, env2 {}, lfo1 {}, lfo2 {};
+    // Sources hold a whole block of the largest size, as the voice's buffers do.
+    std::array<float, ModulationMatrix::maxBlockSize> env1 {}, env2 {}, lfo1 {}, lfo2 {};
     std::array<const float*, 5> table {};
 };
 

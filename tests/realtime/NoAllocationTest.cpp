@@ -10,6 +10,12 @@ using perfstates::Preset;
 class AudioThreadAllocations : public ::testing::Test
 {
 protected:
+    void SetUp() override
+    {
+        if (! THUMPVAULT_HEAP_HOOKS)
+            GTEST_SKIP() << "a sanitizer build owns the heap; the plain build counts allocations";
+    }
+
     static void SetUpTestSuite()
     {
         content = new juce::File (perfstates::makeContentFolder ("no-allocation"));

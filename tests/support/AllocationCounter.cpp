@@ -63,6 +63,7 @@ ScopedAllocationCount::ScopedAllocationCount() noexcept
 ScopedAllocationCount::~ScopedAllocationCount() noexcept { counting = false; }
 } // namespace testsupport
 
+#if THUMPVAULT_HEAP_HOOKS
 extern "C"
 {
 void* malloc (std::size_t size)
@@ -100,3 +101,4 @@ void operator delete (void* p, std::align_val_t) noexcept { __libc_free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { __libc_free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
+#endif

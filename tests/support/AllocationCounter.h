@@ -2,6 +2,18 @@
 
 #include <cstddef>
 
+// A sanitizer owns the heap itself; the counting hooks would fight its interceptors.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define THUMPVAULT_HEAP_HOOKS 0
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  #define THUMPVAULT_HEAP_HOOKS 0
+ #endif
+#endif
+#ifndef THUMPVAULT_HEAP_HOOKS
+ #define THUMPVAULT_HEAP_HOOKS 1
+#endif
+
 namespace testsupport
 {
 /** Counts heap allocations made by the calling thread while a ScopedAllocationCount is alive.
