@@ -19,6 +19,9 @@ MatrixRowAmounts::MatrixRowAmounts (corvane::PluginState& pluginState)
     {
         state.bindToFunction (*rowAmountIds[row], [this, row] (float amount)
         {
+            // Rows are read by the audio thread and rewritten by state loads, both under the
+            // callback lock.
+            const juce::ScopedLock lock (state.processor->getCallbackLock());
             if (applyingState.load())
                 return;
             if (auto* matrix = state.getModulationState())

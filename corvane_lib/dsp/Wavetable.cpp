@@ -145,8 +145,11 @@ bool Wavetable::updateTableFromFile (const juce::File& file, bool notifyOnSucces
     {
         if (file.getFileName().isNotEmpty())
         {
-            name = file.getFileNameWithoutExtension() + "-MISSING";
-            missing = true;
+            {
+                const juce::ScopedLock sl (writeLock);
+                name = file.getFileNameWithoutExtension() + "-MISSING";
+                missing = true;
+            }
             notify (false);
         }
         return false;
@@ -155,11 +158,18 @@ bool Wavetable::updateTableFromFile (const juce::File& file, bool notifyOnSucces
     if (! file.hasFileExtension ("wav"))
         return false;
 
-    relativePath = file.isAChildOf (folder) ? file.getRelativePathFrom (folder) : file.getFullPathName();
+    {
+        // A file load and a preset load may name the same table at once.
+        const juce::ScopedLock sl (writeLock);
+        relativePath = file.isAChildOf (folder) ? file.getRelativePathFrom (folder) : file.getFullPathName();
+    }
 
     auto failed = [this]
     {
-        missing = true;
+        {
+            const juce::ScopedLock sl (writeLock);
+            missing = true;
+        }
         notify (false);
         return false;
     };
@@ -194,9 +204,13 @@ bool Wavetable::updateTableFromFile (const juce::File& file, bool notifyOnSucces
     if (next == nullptr)
         return failed();
 
-    const bool sizeChanged = publish (next);
-    name = file.getFileNameWithoutExtension();
-    missing = false;
+    bool sizeChanged;
+    {
+        const juce::ScopedLock sl (writeLock);
+        sizeChanged = publish (next);
+        name = file.getFileNameWithoutExtension();
+        missing = false;
+    }
     if (notifyOnSuccess)
         notify (sizeChanged);
     return true;
@@ -268,7 +282,10 @@ void Wavetable::writeToXml (juce::XmlElement& parent) const
     const auto s = snapshot();
     auto* e = parent.createNewChildElement (id);
     e->setAttribute ("size", (int) s->samples.size());
-    e->setAttribute ("name", name);
+    {
+        const juce::ScopedLock sl (writeLock);
+        e->setAttribute ("name", name);
+    }
     juce::MemoryBlock bytes (s->samples.data(), s->samples.size() * sizeof (float));
     e->setAttribute ("wavetable", bytes.toBase64Encoding());
 }
@@ -287,9 +304,13 @@ bool Wavetable::readFromXml (const juce::XmlElement& e)
     std::vector<float> decoded ((size_t) size);
     std::memcpy (decoded.data(), bytes.getData(), decoded.size() * sizeof (float));
 
-    const bool sizeChanged = publish (makeStorage (decoded.data(), size));
-    name = e.getStringAttribute ("name", name);
-    missing = false;
+    bool sizeChanged;
+    {
+        const juce::ScopedLock sl (writeLock);
+        sizeChanged = publish (makeStorage (decoded.data(), size));
+        name = e.getStringAttribute ("name", name);
+        missing = false;
+    }
     notify (sizeChanged);
     return true;
 }

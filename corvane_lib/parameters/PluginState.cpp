@@ -225,8 +225,13 @@ std::unique_ptr<juce::XmlElement> PluginState::convertStateToXml() const
     for (auto* p : parameters)
         root->setAttribute (p->getID(), (double) p->getValue());
 
-    for (auto* e : envelopes)
-        e->writeToXml (*root);
+    {
+        // Envelope automation edits the stage lists under the callback lock; reading them
+        // under it too keeps a saved shape whole. It is a few dozen numbers.
+        const juce::ScopedLock lock (processor->getCallbackLock());
+        for (auto* e : envelopes)
+            e->writeToXml (*root);
+    }
 
     for (auto* s : stringParameters)
         root->setAttribute (s->identifier, s->value);
@@ -239,7 +244,11 @@ std::unique_ptr<juce::XmlElement> PluginState::convertStateToXml() const
             w->writeToXml (*root);
 
     if (modulationState != nullptr)
+    {
+        // Row amounts follow automation under the same lock.
+        const juce::ScopedLock lock (processor->getCallbackLock());
         modulationState->writeToXml (*root);
+    }
 
     root->addChildElement (sequencerSteps.getStateAsXML().release());
 
@@ -357,6 +366,8 @@ void PluginState::readSamples (const juce::XmlElement& root)
 
 void PluginState::readEnvelopes (const juce::XmlElement& root)
 {
+    // Envelope automation writes the same lists under the callback lock.
+    const juce::ScopedLock lock (processor->getCallbackLock());
     for (auto* env : envelopes)
         if (const auto* e = findChild (root, env->getName()))
             env->readFromXml (*e);
