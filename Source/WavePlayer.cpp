@@ -101,15 +101,19 @@ void Wave::queue (juce::ThreadPoolJob& job)
         pool->addJob (&job, false);
 }
 
-bool Wave::loadFile (const juce::File& fileToLoad)
+void Wave::requestLoadOf (const juce::File& source)
 {
+    // A newer request replaces any load still waiting or running.
     if (pool != nullptr)
         pool->removeAllJobs (true, 5000);
 
-    {
-        const juce::ScopedLock sl (lock);
-        file = fileToLoad;
-    }
+    const juce::ScopedLock sl (lock);
+    file = source;
+}
+
+bool Wave::loadFile (const juce::File& fileToLoad)
+{
+    requestLoadOf (fileToLoad);
 
     if (! fileToLoad.existsAsFile())
         return false;
@@ -120,13 +124,7 @@ bool Wave::loadFile (const juce::File& fileToLoad)
 
 bool Wave::loadMultiSample (const juce::File& folder)
 {
-    if (pool != nullptr)
-        pool->removeAllJobs (true, 5000);
-
-    {
-        const juce::ScopedLock sl (lock);
-        file = folder;
-    }
+    requestLoadOf (folder);
 
     if (! folder.isDirectory())
         return false;
@@ -137,26 +135,14 @@ bool Wave::loadMultiSample (const juce::File& folder)
 
 bool Wave::loadFileNow (const juce::File& fileToLoad)
 {
-    if (pool != nullptr)
-        pool->removeAllJobs (true, 5000);
-
-    {
-        const juce::ScopedLock sl (lock);
-        file = fileToLoad;
-    }
+    requestLoadOf (fileToLoad);
 
     return runFileLoad (nullptr);
 }
 
 bool Wave::loadMultiSampleNow (const juce::File& folder)
 {
-    if (pool != nullptr)
-        pool->removeAllJobs (true, 5000);
-
-    {
-        const juce::ScopedLock sl (lock);
-        file = folder;
-    }
+    requestLoadOf (folder);
 
     return runFolderLoad (nullptr);
 }

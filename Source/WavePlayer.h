@@ -115,6 +115,7 @@ private:
     void setSuspended (bool shouldBeSuspended);
     void notifyListeners();
     void queue (juce::ThreadPoolJob& job);
+    void requestLoadOf (const juce::File& source);
     juce::File getRequestedFile() const;
 
     juce::CriticalSection listenerLock;
