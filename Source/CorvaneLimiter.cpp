@@ -21,7 +21,6 @@ bool isSilent (const float* x, int n) noexcept
 
 CorvaneLimiter::CorvaneLimiter()
 {
-    oversampler.initProcessing ((size_t) maxPassLength);
     enabled = true;
 }
 
@@ -66,13 +65,12 @@ void CorvaneLimiter::processPass (float* left, float* right, int n) noexcept
         workRight[i] = sanitise (right[i]);
     }
 
-    juce::dsp::AudioBlock<float> block (work.getArrayOfWritePointers(), 2, (size_t) n);
-    auto up = oversampler.processSamplesUp (block);
+    oversampler.processUp (work.getArrayOfReadPointers(), upsampled.getArrayOfWritePointers(), n);
 
-    auto* upLeft = up.getChannelPointer (0);
-    auto* upRight = up.getChannelPointer (1);
+    auto* upLeft = upsampled.getWritePointer (0);
+    auto* upRight = upsampled.getWritePointer (1);
     const bool limiting = enabled.load (std::memory_order_relaxed);
-    const auto upLength = (int) up.getNumSamples();
+    const int upLength = 2 * n;
 
     for (int j = 0; j < upLength; ++j)
     {
@@ -90,8 +88,6 @@ void CorvaneLimiter::processPass (float* left, float* right, int n) noexcept
         lookAheadRight = r;
     }
 
-    oversampler.processSamplesDown (block);
-
-    std::copy (workLeft, workLeft + n, left);
-    std::copy (workRight, workRight + n, right);
+    float* const out[] = { left, right };
+    oversampler.processDown (upsampled.getArrayOfReadPointers(), out, n);
 }

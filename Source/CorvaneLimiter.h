@@ -1,8 +1,9 @@
 #pragma once
 
 #include "corvane_lib/dsp/AudioComponent.h"
+#include "corvane_lib/dsp/HalfBandOversampler.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 /** Stereo-linked peak limiter at −0.2 dBFS running at twice the sample rate: instant attack on
     the oversampled peak, exponential release with a one-second time constant, one oversampled
@@ -41,7 +42,6 @@ private:
     double releaseCoefficient = std::exp (-0.5 / 44100.0);
     float lookAheadLeft = 0.0f, lookAheadRight = 0.0f;
     juce::AudioBuffer<float> work { 2, maxPassLength };
-    juce::dsp::Oversampling<float> oversampler {
-        2, 1, juce::dsp::Oversampling<float>::filterHalfBandPolyphaseIIR, true, true
-    };
+    juce::AudioBuffer<float> upsampled { 2, 2 * maxPassLength };
+    corvane::HalfBandOversampler oversampler;
 };

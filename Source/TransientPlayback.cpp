@@ -44,6 +44,18 @@ void TransientPlayback::restart() noexcept
     playPosition = fadePosition = 0.0;
 }
 
+bool TransientPlayback::hasEnded() const noexcept
+{
+    if (currentWave == nullptr || currentWave->loading.load())
+        return true;
+    if (fadeActive || (retriggerFlag != nullptr && *retriggerFlag))
+        return false;
+
+    float left = 0.0f, right = 0.0f;
+    double position = playPosition;
+    return ! readFrame (sourceFor (currentZoneNote), position, true, left, right);
+}
+
 bool TransientPlayback::readFrame (const Wave* src, double& pos, bool allowLoop, float& left, float& right) const noexcept
 {
     left = right = 0.0f;

@@ -20,6 +20,10 @@ struct TransientPlayback
     /** Reads one frame at the given target pitch (semitones) and advances. */
     void read (double targetPitch, float& left, float& right) noexcept;
 
+    /** True when read() would give silence and change nothing: no sample, or the one-shot read
+        has run past its end with no crossfade pending. Holds until the next note. */
+    bool hasEnded() const noexcept;
+
     /** Frequency of a note number. */
     static double noteToHz (double note) noexcept { return 440.0 * std::exp2 ((note - 69.0) / 12.0); }
 

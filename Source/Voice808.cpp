@@ -10,6 +10,15 @@ float decibelsToGain (float dB) noexcept { return (float) std::exp2 (dB * 0.1660
 
 float clampGain (float g) noexcept { return juce::jlimit (0.0f, 1.5f, g); }
 
+/** Moves a ramp on by n samples exactly as n reads would (JUCE's skip() rounds differently). */
+template <typename Ramp>
+void advance (Ramp& ramp, int n) noexcept
+{
+    if (ramp.isSmoothing())
+        for (int i = 0; i < n; ++i)
+            ramp.getNextValue();
+}
+
 /** Modulation value of a destination at a sample; the buffer is null when unused. */
 inline float mod (const float* destination, int i) noexcept { return destination != nullptr ? destination[i] : 0.0f; }
 } // namespace
@@ -20,10 +29,10 @@ Voice808::Voice808 (corvane::PluginState& s, TransientPlayback& transientState, 
       matrix (*s.getModulationState())
 {
     modulationSources[0] = nullptr;
-    modulationSources[1] = buffer (modEnv1Buf);
-    modulationSources[2] = buffer (modEnv2Buf);
-    modulationSources[3] = buffer (lfo1Buf);
-    modulationSources[4] = buffer (lfo2Buf);
+    modulationSources[modEnv1Source] = buffer (modEnv1Buf);
+    modulationSources[modEnv2Source] = buffer (modEnv2Buf);
+    modulationSources[lfo1Source] = buffer (lfo1Buf);
+    modulationSources[lfo2Source] = buffer (lfo2Buf);
     matrix.setSourceTable (modulationSources);
 
     transient.retriggerFlag = &retrigger;
@@ -359,6 +368,44 @@ void Voice808::lockLFOsToHost (int startSample) noexcept
     }
 }
 
+void Voice808::renderModulationEnvelope (corvane::ModulationEnvelope& envelope, float* out, int begin, int end,
+                                         int source) noexcept
+{
+    if (matrix.readsSource (source))
+        envelope.renderBlock (out + begin, end - begin);
+    else
+        envelope.skip (end - begin);
+}
+
+void Voice808::renderLFO (corvane::WavetableOscillator& lfo, Ramp& gain, float smoothing,
+                          float& smoothed, float* out, int begin, int end, bool routed) noexcept
+{
+    if (routed || smoothing != 0.0f)
+    {
+        for (int j = begin; j < end; ++j)
+        {
+            const float y = lfo.process() * gain.getNextValue();
+            smoothed = (smoothed - y) * smoothing + y;
+            out[j] = smoothed;
+        }
+    }
+    else if (end > begin)
+    {
+        // Unsmoothed, the held value is just the last sample's, so only that one is read.
+        for (int j = begin; j < end - 1; ++j)
+        {
+            lfo.advanceWithoutOutput();
+            gain.getNextValue();
+        }
+        const float y = lfo.process() * gain.getNextValue();
+        smoothed = (smoothed - y) * smoothing + y;
+    }
+
+    // Tiny smoothing tails would otherwise linger as denormals on hosts without FTZ.
+    if (std::abs (smoothed) < 1.0e-20f)
+        smoothed = 0.0f;
+}
+
 void Voice808::setFilterCutoff (float hz) noexcept
 {
     // The ladder needs its cutoff below Nyquist; at 22.05 kHz that is tighter than 20 kHz.
@@ -387,31 +434,22 @@ void Voice808::renderNextBlock (juce::AudioBuffer<float>& output, int startSampl
     auto* l1 = buffer (lfo1Buf);
     auto* l2 = buffer (lfo2Buf);
 
-    // Modulation sources.
+    // Modulation sources. A source no matrix row reads only keeps its state moving.
     for (int j = begin; j < end; ++j)
     {
         lastNotePitch = glide.getNextValue();
         lastPitch = lastNotePitch + pitchWheelSmoother.getNextValue();
         pitch[j] = lastPitch;
-        env1[j] = modEnvelope1.process();
-        env2[j] = modEnvelope2.process();
     }
+    renderModulationEnvelope (modEnvelope1, env1, begin, end, modEnv1Source);
+    renderModulationEnvelope (modEnvelope2, env2, begin, end, modEnv2Source);
 
     lockLFOsToHost (startSample);
     lfo1.setFrequency (lfo1Rate);
     lfo2.setFrequency (lfo2Rate);
-    for (int j = begin; j < end; ++j)
-    {
-        const float y1 = lfo1.process() * lfo1Gain.getNextValue();
-        lfo1Smoothed = (lfo1Smoothed - y1) * lfo1Smoothing + y1;
-        l1[j] = lfo1Smoothed;
-        const float y2 = lfo2.process() * lfo2Gain.getNextValue();
-        lfo2Smoothed = (lfo2Smoothed - y2) * lfo2Smoothing + y2;
-        l2[j] = lfo2Smoothed;
-    }
-    // Tiny smoothing tails would otherwise linger as denormals on hosts without FTZ.
-    if (std::abs (lfo1Smoothed) < 1.0e-20f) lfo1Smoothed = 0.0f;
-    if (std::abs (lfo2Smoothed) < 1.0e-20f) lfo2Smoothed = 0.0f;
+    const corvane::WavetableOscillator::BlockRead lfo1Table (lfo1), lfo2Table (lfo2);
+    renderLFO (lfo1, lfo1Gain, lfo1Smoothing, lfo1Smoothed, l1, begin, end, matrix.readsSource (lfo1Source));
+    renderLFO (lfo2, lfo2Gain, lfo2Smoothing, lfo2Smoothed, l2, begin, end, matrix.readsSource (lfo2Source));
 
     matrix.clearActiveDestinations (begin, end);
     matrix.updateDestinationBuffers (end, begin);
@@ -438,13 +476,19 @@ void Voice808::renderNextBlock (juce::AudioBuffer<float>& output, int startSampl
     auto* uR = buffer (subR);
     const double rootNote = transient.currentWave != nullptr ? transient.currentWave->rootNote : 60.0;
     const bool oscillatorsOn = osc1On || osc2On;
+    // A one-shot that has played out stays silent until the next note; only its ramps move on.
+    const bool transientSounding = transientOn && ! transient.hasEnded();
+    if (transientOn && ! transientSounding)
+        for (auto* r : { &transientGain, &transientDrive })
+            advance (*r, end - begin);
+    const corvane::WavetableOscillator::BlockRead osc1Table (osc1), osc2Table (osc2);
 
     for (int k = begin; k < end; ++k)
     {
         const float R = velocityOn ? velocityGain.getNextValue() : 1.0f;
         const float U = pitch[k] + nextPitchSlide();
 
-        if (transientOn)
+        if (transientSounding)
         {
             const float G = clampGain (transientGain.getNextValue() + mod (mTranGain, k));
             const double P = 12.0 * mod (mTranPitch, k) + transientPitch
@@ -551,9 +595,11 @@ void Voice808::renderNextBlock (juce::AudioBuffer<float>& output, int startSampl
         }
     };
 
-    for (int i = begin; i < end; ++i)
+    auto* masterGain = buffer (masterGainBuf);
+    const int stop = begin + masterEnvelope.renderBlock (masterGain + begin, end - begin, true);
+    for (int i = begin; i < stop; ++i)
     {
-        const float g = masterEnvelope.process();
+        const float g = masterGain[i];
         float left = oL[i], right = oR[i];
 
         route (i, g, transientOn, transientDirectOn, sL, sR, tdLeft, tdRight, left, right);
@@ -564,12 +610,11 @@ void Voice808::renderNextBlock (juce::AudioBuffer<float>& output, int startSampl
             outR[i] += right * g;
         else
             outL[i] += right * g;
-
-        if (masterEnvelope.finished)
-        {
-            noteStopped (false);
-            return;
-        }
+    }
+    if (masterEnvelope.finished)
+    {
+        noteStopped (false);
+        return;
     }
 
     if (pitchSlideStages != nullptr && ! pitchSlide.finished)

@@ -65,9 +65,11 @@ public:
 
 private:
     enum BufferIndex { tdL, tdR, sdL, sdR, sampleL, sampleR, oscL, oscR, subL, subR,
-                       pitchBuf, modEnv1Buf, modEnv2Buf, lfo1Buf, lfo2Buf, numBuffers };
+                       pitchBuf, modEnv1Buf, modEnv2Buf, lfo1Buf, lfo2Buf, masterGainBuf, numBuffers };
 
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+    /** The matrix's source numbers of the voice's four modulators. */
+    enum Source { modEnv1Source = 1, modEnv2Source, lfo1Source, lfo2Source };
 
     /** JUCE's ladder, filtered one sample at a time so cutoff modulation is per sample. */
     struct Ladder : public juce::dsp::LadderFilter<float>
@@ -96,6 +98,10 @@ private:
     void startPitchSlide() noexcept;
     void lockLFOsToHost (int startSample) noexcept;
     void setFilterCutoff (float hz) noexcept;
+    void renderModulationEnvelope (corvane::ModulationEnvelope& envelope, float* out, int begin, int end,
+                                   int source) noexcept;
+    static void renderLFO (corvane::WavetableOscillator& lfo, Ramp& gain, float smoothing, float& smoothed,
+                           float* out, int begin, int end, bool routed) noexcept;
     static double noteToHz (double note) noexcept { return 440.0 * std::exp2 ((note - 69.0) / 12.0); }
     /** Retunes an oscillator only when its note moved: a held note skips the exp2 per sample. */
     static void tune (corvane::Oscillator& osc, float& tunedNote, float note) noexcept

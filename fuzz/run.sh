@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs every fuzz target for the given number of seconds, one after another.
 #   fuzz/run.sh <seconds> [build-dir]
+# THUMPVAULT_FUZZ_TARGETS="state preset" limits the run to those targets (default: all six).
 # Builds the targets when needed (clang, ASan + UBSan), generates the seed corpora, and keeps
 # each target's growing corpus in <build-dir>/corpus/<target>. Crashes, leaks, time-outs and
 # out-of-memory inputs land in <build-dir>/findings/<target>/; copy a reproducer into
@@ -11,7 +12,7 @@ seconds="${1:?usage: fuzz/run.sh <seconds> [build-dir]}"
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${2:-$root/build-fuzz}"
 jobs="${THUMPVAULT_JOBS:-2}"
-targets=(state preset sample wavetable sequence settings)
+read -r -a targets <<< "${THUMPVAULT_FUZZ_TARGETS:-state preset sample wavetable sequence settings}"
 
 if [ ! -f "$build/build.ninja" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -20,9 +21,10 @@ if [ ! -f "$build/build.ninja" ]; then
 fi
 cmake --build "$build" -j "$jobs" --target fuzz_make_seeds $(printf 'fuzz_%s ' "${targets[@]}")
 
-seeds="$build/seeds"
+seeds="$build/seeds-$$"
 rm -rf "$seeds"
 "$build/fuzz/fuzz_make_seeds" "$seeds"
+trap 'rm -rf "$seeds"' EXIT
 
 status=0
 for t in "${targets[@]}"; do

@@ -233,4 +233,72 @@ float ModulationEnvelope::process()
     return mapPolarity (output);
 }
 
+int ModulationEnvelope::samplesInsideStage (int limit) const noexcept
+{
+    if (stages == nullptr || startRequested || releaseRequested || finished || limit <= 0)
+        return 0;
+
+    const auto& s = *stages;
+    const int n = s.getNumPoints();
+    if (n < 2 || stage < 0 || stage >= n - 1)
+        return 0;
+    const bool hasSustain = s.loopEnd >= 0 && s.loopEnd < n;
+    if (hasSustain && stage == s.loopEnd && s.holdAtSustain && ! released)
+        return 0;
+
+    // Positions stay where a float counts integers exactly, so the comparison with the stage
+    // length gives the same answer as process() does sample by sample.
+    constexpr int exactLimit = 1 << 24;
+    if (sampleInStage < 0 || sampleInStage + limit >= exactLimit)
+        return 0;
+    const auto lastInside = (int) std::ceil (stageLength) - 1; // last position followed by another
+    return juce::jlimit (0, limit, lastInside - sampleInStage);
+}
+
+int ModulationEnvelope::renderBlock (float* out, int numSamples, bool stopAtFinish) noexcept
+{
+    int i = 0;
+    while (i < numSamples)
+    {
+        if (const int run = samplesInsideStage (numSamples - i); run > 0)
+        {
+            const int polarity = stages->polarity;
+            for (int k = 0; k < run; ++k)
+            {
+                output = curveAt (sampleInStage++);
+                out[i + k] = polarity == 2 ? 2.0f * output - 1.0f : (polarity == 1 ? output - 1.0f : output);
+            }
+            i += run;
+            counter += run;
+            stages->stagePosition.store ((float) ((sampleInStage - 1) / unitLength), std::memory_order_relaxed);
+            continue;
+        }
+
+        out[i++] = process();
+        if (stopAtFinish && finished)
+            break;
+    }
+    return i;
+}
+
+void ModulationEnvelope::skip (int numSamples) noexcept
+{
+    int i = 0;
+    while (i < numSamples)
+    {
+        if (const int run = samplesInsideStage (numSamples - i); run > 0)
+        {
+            sampleInStage += run;
+            output = curveAt (sampleInStage - 1);
+            i += run;
+            counter += run;
+            stages->stagePosition.store ((float) ((sampleInStage - 1) / unitLength), std::memory_order_relaxed);
+            continue;
+        }
+
+        process();
+        ++i;
+    }
+}
+
 } // namespace corvane

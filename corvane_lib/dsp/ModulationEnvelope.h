@@ -29,6 +29,14 @@ public:
     /** One sample of the envelope, mapped by the stage set's polarity. */
     float process() override;
 
+    /** Renders up to numSamples samples into out, exactly as that many process() calls would.
+        With stopAtFinish it stops after the sample that finishes the envelope and returns how
+        many it rendered; otherwise it always renders numSamples. */
+    int renderBlock (float* out, int numSamples, bool stopAtFinish = false) noexcept;
+    /** Advances numSamples samples, leaving every field as that many process() calls would,
+        without producing the values in between (for an envelope nothing listens to). */
+    void skip (int numSamples) noexcept;
+
     /** Sets up the current stage: its levels, length in samples and curve. */
     void prepareStage();
 
@@ -54,6 +62,14 @@ public:
 
 private:
     float mapPolarity (float level) const noexcept;
+    /** How many of the next `limit` samples lie strictly inside the current stage, so that
+        process() would only evaluate the curve for them; 0 when the next sample needs care. */
+    int samplesInsideStage (int limit) const noexcept;
+    float curveAt (int position) const noexcept
+    {
+        const float p = (float) position * inverseLength;
+        return startLevel + delta * p / ((p - 1.0f) * curveFactor + p);
+    }
     int sustainCounter (int numPoints) const noexcept;
     void finish (int numPoints) noexcept;
 

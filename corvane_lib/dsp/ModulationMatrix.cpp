@@ -40,6 +40,14 @@ void ModulationMatrix::updateDestinationBuffers (int endSample, int startSample)
     }
 }
 
+bool ModulationMatrix::readsSource (int source) const noexcept
+{
+    for (const auto* row : activeRows)
+        if (row->enabled && row->sourceIndex == source)
+            return true;
+    return false;
+}
+
 void ModulationMatrix::clearActiveDestinations (int startSample, int endSample) noexcept
 {
     startSample = juce::jlimit (0, maxBlockSize, startSample);

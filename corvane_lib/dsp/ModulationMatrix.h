@@ -51,6 +51,8 @@ public:
         return b != nullptr && sample >= 0 && sample < maxBlockSize ? b[sample] : 0.0f;
     }
     int getNumActiveRows() const noexcept { return activeRows.size(); }
+    /** True when an active, enabled row reads the source: otherwise its values go nowhere. */
+    bool readsSource (int source) const noexcept;
 
     void rowUpdated (MatrixRow* row, bool changed) override;
     void rowEnabled (MatrixRow* row) override;

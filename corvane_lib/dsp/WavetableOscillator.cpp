@@ -36,14 +36,52 @@ void WavetableOscillator::setOutputGain (float gain) noexcept
         outputGain.setTargetValue (gain);
 }
 
+WavetableOscillator::BlockRead::BlockRead (WavetableOscillator& oscillator) noexcept : osc (oscillator)
+{
+    if (auto* t = osc.table.load())
+    {
+        reader.emplace (*t);
+        osc.heldData = reader->data();
+        osc.heldSize = reader->size();
+    }
+}
+
+WavetableOscillator::BlockRead::~BlockRead()
+{
+    osc.heldData = nullptr;
+    osc.heldSize = 0;
+}
+
 bool WavetableOscillator::nextValue (double& value) noexcept
 {
+    if (heldData != nullptr)
+        return readTable (heldData, heldSize, value);
+
     auto* t = table.load();
     if (t == nullptr)
         return false;
 
     const Wavetable::Reader reader (*t);
-    const int n = reader.size();
+    return readTable (reader.data(), reader.size(), value);
+}
+
+void WavetableOscillator::advanceWithoutOutput() noexcept
+{
+    if (heldData == nullptr)
+    {
+        process();
+        return;
+    }
+
+    lastIndex = heldSize - 1;
+    if (heldSize < 2)
+        return;
+    advancePhase();
+    outputGain.getNextValue();
+}
+
+bool WavetableOscillator::readTable (const float* d, int n, double& value) noexcept
+{
     lastIndex = n - 1;
     if (n < 2)
         return false;
@@ -54,7 +92,6 @@ bool WavetableOscillator::nextValue (double& value) noexcept
     const int i = juce::jmin ((int) x, n - 1);
     const int j = i + 1 < n ? i + 1 : 0;
     const double f = x - i;
-    const float* d = reader.data();
     double v = d[i] + ((double) d[j] - d[i]) * f;
 
     if (std::abs (v) < 1.0e-20)

@@ -3,6 +3,8 @@
 #include "Oscillator.h"
 #include "Wavetable.h"
 
+#include <optional>
+
 namespace corvane
 {
 /** Reads a Wavetable as one cycle of `length` samples with linear interpolation, wrapping from
@@ -29,6 +31,25 @@ public:
     /** Ramped over 50 ms; non-finite gains are ignored. */
     void setOutputGain (float gain) noexcept;
 
+    /** Holds the oscillator's current table for one block on the audio thread, so the per-sample
+        reads inside it skip the reader bookkeeping (two atomic operations a sample). */
+    class BlockRead
+    {
+    public:
+        explicit BlockRead (WavetableOscillator& oscillator) noexcept;
+        ~BlockRead();
+
+        BlockRead (const BlockRead&) = delete;
+        BlockRead& operator= (const BlockRead&) = delete;
+
+    private:
+        WavetableOscillator& osc;
+        std::optional<Wavetable::Reader> reader;
+    };
+
+    /** Advances the phase and the output-gain ramp by one sample without reading the table. */
+    void advanceWithoutOutput() noexcept;
+
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain;
     /** Output -1..1 when set, 0..1 otherwise. */
     bool bipolar = false;
@@ -37,8 +58,11 @@ public:
 private:
     /** Advances the phase and reads the table, already mapped to the output polarity. */
     bool nextValue (double& value) noexcept;
+    bool readTable (const float* data, int size, double& value) noexcept;
 
     std::atomic<Wavetable*> table { nullptr };
+    const float* heldData = nullptr;
+    int heldSize = 0;
     float* matrixTarget = nullptr;
     const float* matrixAmount = nullptr;
     bool matrixEnabled = false;

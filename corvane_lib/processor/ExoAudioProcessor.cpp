@@ -85,7 +85,7 @@ std::unique_ptr<juce::XmlElement> ExoAudioProcessor::parseStateBlock (const void
         return {};
 
     const auto length = (int) juce::jmin ((juce::uint32) (sizeInBytes - 8), storedLength);
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (data) + 8, length);
+    const auto text = textFromUtf8 (static_cast<const char*> (data) + 8, (size_t) length);
 
     juce::String error;
     return parseCompleteXml (text, error);

@@ -61,6 +61,46 @@ int nestingDepth (const juce::String& text)
 }
 } // namespace
 
+juce::String textFromUtf8 (const void* data, size_t numBytes)
+{
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    size_t i = 0;
+    if (numBytes >= 3 && bytes[0] == 0xef && bytes[1] == 0xbb && bytes[2] == 0xbf)
+        i = 3;
+
+    // Length of the well-formed sequence starting at `at`, or 0.
+    auto sequenceLength = [bytes, numBytes] (size_t at) -> size_t
+    {
+        const auto lead = bytes[at];
+        const size_t length = lead < 0x80 ? 1 : lead >= 0xc2 && lead < 0xe0 ? 2 : lead >= 0xe0 && lead < 0xf0 ? 3
+                            : lead >= 0xf0 && lead < 0xf5 ? 4 : 0;
+        if (length == 0 || numBytes - at < length)
+            return 0;
+        for (size_t k = 1; k < length; ++k)
+            if ((bytes[at + k] & 0xc0) != 0x80)
+                return 0;
+        return length;
+    };
+
+    juce::MemoryOutputStream out (numBytes + 1);
+    while (i < numBytes)
+    {
+        if (bytes[i] == 0)
+            break; // the framework's strings end here anyway
+        if (const auto length = sequenceLength (i); length > 0)
+        {
+            out.write (bytes + i, length);
+            i += length;
+        }
+        else
+        {
+            out.write ("\xef\xbf\xbd", 3);
+            ++i;
+        }
+    }
+    return out.toUTF8();
+}
+
 std::unique_ptr<juce::XmlElement> parseCompleteXml (const juce::String& text, juce::String& error)
 {
     if (nestingDepth (text) > maxNestingDepth)
@@ -96,7 +136,13 @@ std::unique_ptr<juce::XmlElement> parseCompleteXml (const juce::File& file, juce
         error = "file not found: " + file.getFullPathName();
         return {};
     }
-    return parseCompleteXml (file.loadFileAsString(), error);
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+    {
+        error = "cannot read " + file.getFullPathName();
+        return {};
+    }
+    return parseCompleteXml (textFromUtf8 (bytes.getData(), bytes.getSize()), error);
 }
 
 } // namespace corvane

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using corvane::EnvelopeStages;
 using corvane::ModulationEnvelope;
@@ -464,4 +465,105 @@ TEST (ModulationEnvelope, ReleaseAfterTheShapeEndedDoesNotReplayTheRelease)
     for (int i = 0; i < 2000; ++i)
         ASSERT_FLOAT_EQ (rig.envelope.process(), 0.5f) << "no blip at note-off, sample " << i;
     EXPECT_TRUE (rig.envelope.finished);
+}
+
+// The voice renders envelopes a block at a time and only advances those no matrix row reads;
+// both must leave exactly what sample-by-sample processing gives, through every kind of stage
+// change (zero-length stages, loops, sustain holds, release jumps, finishing, polarity).
+TEST (ModulationEnvelope, BlockRenderingAndSkippingMatchSampleBySample)
+{
+    struct Case
+    {
+        const char* name;
+        int type;
+        bool loop;
+        int polarity;
+        bool stepShape;
+    };
+    const Case cases[] = {
+        { "attack-hold-release", 1, false, 0, false },
+        { "one-shot", 2, false, 1, false },
+        { "falling slide", 3, false, 2, false },
+        { "five points looping", 4, true, 2, false },
+        { "zero-length stage", 1, false, 0, true },
+    };
+    const int blockSizes[] = { 1, 7, 64, 129, 500, 3 };
+
+    for (const auto& c : cases)
+    {
+        EnvelopeRig reference (c.type, 137.0), blocks (c.type, 137.0);
+        for (auto* rig : { &reference, &blocks })
+        {
+            if (c.stepShape)
+                makeStepShape (rig->stages);
+            rig->stages.loopOn = c.loop;
+            if (c.loop)
+            {
+                rig->stages.loopStart = 1;
+                rig->stages.loopEnd = 3;
+            }
+            rig->stages.polarity = c.polarity;
+            rig->start();
+        }
+
+        std::vector<float> out (512);
+        int position = 0;
+        for (int chunk = 0; chunk < 300; ++chunk)
+        {
+            if (chunk == 150)
+                for (auto* rig : { &reference, &blocks })
+                    rig->release();
+
+            const int n = blockSizes[chunk % 6];
+            const bool skipping = chunk % 5 == 2;
+            std::vector<float> expected ((size_t) n);
+            for (auto& v : expected)
+                v = reference.envelope.process();
+
+            if (skipping)
+                blocks.envelope.skip (n);
+            else
+                ASSERT_EQ (blocks.envelope.renderBlock (out.data(), n), n);
+
+            for (int i = 0; i < n && ! skipping; ++i)
+                ASSERT_EQ (out[(size_t) i], expected[(size_t) i]) << c.name << ", sample " << position + i;
+            const auto& a = reference.envelope;
+            const auto& b = blocks.envelope;
+            ASSERT_EQ (a.output, b.output) << c.name << " after sample " << position + n;
+            ASSERT_EQ (a.stage, b.stage) << c.name;
+            ASSERT_EQ (a.sampleInStage, b.sampleInStage) << c.name;
+            ASSERT_EQ (a.counter, b.counter) << c.name;
+            ASSERT_EQ (a.finished, b.finished) << c.name;
+            ASSERT_EQ (reference.stages.stagePosition.load(), blocks.stages.stagePosition.load()) << c.name;
+            ASSERT_EQ (reference.stages.currentStage.load(), blocks.stages.currentStage.load()) << c.name;
+            position += n;
+        }
+    }
+}
+
+// The master envelope stops the voice on the sample that finishes it.
+TEST (ModulationEnvelope, BlockRenderingStopsOnTheFinishingSample)
+{
+    EnvelopeRig reference (1), blocks (1);
+    for (auto* rig : { &reference, &blocks })
+    {
+        rig->start();
+        for (int i = 0; i < 10000; ++i)
+            rig->envelope.process();
+        rig->release();
+    }
+    const int finishing = reference.samplesUntilFinished (1 << 22);
+    ASSERT_GT (finishing, 100);
+
+    std::vector<float> out (4096);
+    int rendered = 0;
+    while (rendered < finishing + 4096)
+    {
+        const int n = blocks.envelope.renderBlock (out.data(), 4096, true);
+        rendered += n;
+        if (blocks.envelope.finished)
+            break;
+        ASSERT_EQ (n, 4096);
+    }
+    EXPECT_EQ (rendered, finishing);
 }

@@ -2,6 +2,8 @@
 
 #include "corvane_lib/util/XmlParsing.h"
 
+#include <vector>
+
 TEST (XmlParsing, AcceptsCompleteDocumentsAndRefusesDamagedOnes)
 {
     struct Case { const char* what; juce::String text; bool accepted; };
@@ -48,4 +50,33 @@ TEST (XmlParsing, RefusesHostileNestingWithoutRecursingIntoIt)
         shallow << "</a>";
     shallow << "</PluginState>";
     EXPECT_NE (corvane::parseCompleteXml (shallow, error), nullptr);
+}
+
+// Malformed UTF-8 in a host state or file must neither be read past its end nor lose the
+// readable text around it.
+TEST (XmlParsing, MalformedUtf8BecomesReplacementCharacters)
+{
+    struct Case { const char* what; std::vector<unsigned char> bytes; juce::String expected; };
+    const juce::String replacement = juce::String::charToString ((juce::juce_wchar) 0xfffd);
+    const Case cases[] = {
+        { "plain ASCII", { 'a', 'b' }, "ab" },
+        { "valid two- and three-byte characters", { 0xc3, 0xa9, 0xe2, 0x82, 0xac }, juce::CharPointer_UTF8 ("\xc3\xa9\xe2\x82\xac") },
+        { "byte-order mark dropped", { 0xef, 0xbb, 0xbf, 'x' }, "x" },
+        { "three-byte lead cut short at the end", { 'a', 0xe2, 0x82 }, "a" + replacement + replacement },
+        { "four-byte lead as the last byte", { 'a', 0xf0 }, "a" + replacement },
+        { "0xff in the middle", { 'a', 0xff, 'b', 'c', 'd' }, "a" + replacement + "bcd" },
+        { "lone continuation byte", { 0x80, 'z' }, replacement + "z" },
+        { "text ends at a zero byte", { 'a', 0, 'b' }, "a" },
+    };
+    for (const auto& c : cases)
+    {
+        const auto text = corvane::textFromUtf8 (c.bytes.data(), c.bytes.size());
+        EXPECT_EQ (text, c.expected) << c.what;
+        EXPECT_TRUE (juce::CharPointer_UTF8::isValidString (text.toRawUTF8(), (int) text.getNumBytesAsUTF8())) << c.what;
+    }
+
+    juce::String error;
+    const auto xml = corvane::parseCompleteXml (corvane::textFromUtf8 ("<P n=\"\xff\"/>\xe2", 10), error);
+    ASSERT_NE (xml, nullptr) << error;
+    EXPECT_EQ (xml->getStringAttribute ("n"), replacement);
 }
