@@ -41,10 +41,14 @@ void CorvaneLimiter::process (float* left, float* right, int numSamples)
         return;
 
     const bool silentIn = isSilent (left, numSamples) && isSilent (right, numSamples);
-    if (silentIn && atRest && skipSilence)
+    if (silentIn && atRest && takeShortcuts)
     {
-        // The output stays silent; only the release goes on, two oversampled steps a sample.
-        envelope = ceiling + (envelope - ceiling) * std::pow (releaseCoefficient, 2.0 * numSamples);
+        // The output stays silent; only the release goes on, two oversampled steps a sample,
+        // stepped as the full path steps it (from below, the first step lands on the ceiling).
+        if (envelope <= ceiling)
+            envelope = ceiling;
+        for (int j = 0; j < 2 * numSamples && envelope != ceiling; ++j)
+            envelope = ceiling + (envelope - ceiling) * releaseCoefficient;
         return;
     }
 
@@ -53,6 +57,24 @@ void CorvaneLimiter::process (float* left, float* right, int numSamples)
 
     atRest = silentIn && isSilent (left, numSamples) && isSilent (right, numSamples)
              && lookAheadLeft == 0.0f && lookAheadRight == 0.0f;
+}
+
+bool CorvaneLimiter::isBelowCeiling (const float* left, const float* right, int n) const noexcept
+{
+    if (envelope != ceiling || n <= 0)
+        return false;
+    const auto l = juce::FloatVectorOperations::findMinAndMax (left, n);
+    const auto r = juce::FloatVectorOperations::findMinAndMax (right, n);
+    const float peak = juce::jmax (-l.getStart(), l.getEnd(), -r.getStart(), r.getEnd());
+    return (double) peak <= ceiling;
+}
+
+void CorvaneLimiter::delayByOne (float* x, int n, float& previous) noexcept
+{
+    const float last = x[n - 1];
+    std::memmove (x + 1, x, sizeof (float) * (size_t) (n - 1));
+    x[0] = previous;
+    previous = last;
 }
 
 void CorvaneLimiter::processPass (float* left, float* right, int n) noexcept
@@ -72,20 +94,38 @@ void CorvaneLimiter::processPass (float* left, float* right, int n) noexcept
     const bool limiting = enabled.load (std::memory_order_relaxed);
     const int upLength = 2 * n;
 
-    for (int j = 0; j < upLength; ++j)
+    if (takeShortcuts && isBelowCeiling (upLeft, upRight, upLength))
     {
-        const float l = upLeft[j], r = upRight[j];
-        const double e = juce::jmax ((double) juce::jmax (std::abs (l), std::abs (r)), ceiling);
-        envelope = e > envelope ? e : e + (envelope - e) * releaseCoefficient;
-
+        // The envelope rests on the ceiling and nothing rises above it: the gain is exactly 1 and
+        // the limiter only delays the signal by its one oversampled look-ahead sample.
         if (limiting)
         {
-            const double gain = ceiling / envelope;
-            upLeft[j] = (float) (lookAheadLeft * gain);
-            upRight[j] = (float) (lookAheadRight * gain);
+            delayByOne (upLeft, upLength, lookAheadLeft);
+            delayByOne (upRight, upLength, lookAheadRight);
         }
-        lookAheadLeft = l;
-        lookAheadRight = r;
+        else
+        {
+            lookAheadLeft = upLeft[upLength - 1];
+            lookAheadRight = upRight[upLength - 1];
+        }
+    }
+    else
+    {
+        for (int j = 0; j < upLength; ++j)
+        {
+            const float l = upLeft[j], r = upRight[j];
+            const double e = juce::jmax ((double) juce::jmax (std::abs (l), std::abs (r)), ceiling);
+            envelope = e > envelope ? e : e + (envelope - e) * releaseCoefficient;
+
+            if (limiting)
+            {
+                const double gain = ceiling / envelope;
+                upLeft[j] = (float) (lookAheadLeft * gain);
+                upRight[j] = (float) (lookAheadRight * gain);
+            }
+            lookAheadLeft = l;
+            lookAheadRight = r;
+        }
     }
 
     float* const out[] = { left, right };

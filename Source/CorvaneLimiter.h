@@ -26,15 +26,19 @@ public:
     using corvane::AudioComponent::prepare;
 
     double ceiling = defaultCeiling;
-    /** Silence in with the filters at rest gives silence out: such blocks skip the oversampling
-        (tests switch this off to compare against the full path). */
-    bool skipSilence = true;
+    /** Silence in with the filters at rest gives silence out, so such blocks skip the
+        oversampling; with the envelope on the ceiling and nothing above it the gain is exactly 1,
+        so the per-sample gain is skipped (tests switch both off to compare with the full path). */
+    bool takeShortcuts = true;
 
     double getEnvelope() const noexcept { return envelope; }
     double getReleaseCoefficient() const noexcept { return releaseCoefficient; }
 
 private:
     void processPass (float* left, float* right, int numSamples) noexcept;
+    /** The envelope sits on the ceiling and no oversampled sample exceeds it. */
+    bool isBelowCeiling (const float* left, const float* right, int n) const noexcept;
+    static void delayByOne (float* x, int n, float& previous) noexcept;
 
     /** The last pass had silent input and gave exactly silent output: the filters are at rest. */
     bool atRest = false;

@@ -2,6 +2,10 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace corvane
 {
 namespace
@@ -26,6 +30,14 @@ Path designPath (float transitionWidth, float stopBandDecibels)
         add (structure.delayedPath.getObjectPointer (i)->coefficients[0]);
     // JUCE splits the list in halves, whatever the two paths' own lengths were.
     path.direct = path.total - path.total / 2;
+    path.shared = path.total - path.direct;
+    for (int k = 0; k < path.shared; ++k)
+    {
+        const auto direct = path.coefficients[(size_t) k], delayed = path.coefficients[(size_t) (path.direct + k)];
+        path.laneCoefficients[(size_t) k] = { direct, direct, delayed, delayed };
+    }
+    if (path.direct > path.shared)
+        path.laneCoefficients[(size_t) path.shared].fill (path.coefficients[(size_t) path.shared]);
     return path;
 }
 
@@ -85,12 +97,44 @@ void HalfBandOversampler::reset() noexcept
     thiranState.fill (0.0f);
 }
 
+void HalfBandOversampler::runSections (const Path& path, std::array<std::array<float, 4>, maxSections>& state,
+                                       float (&lanes)[4]) noexcept
+{
+    const int shared = path.shared;
+#if defined(__SSE2__)
+    // Lane-wise single-precision multiplies and adds round exactly like the scalar ones.
+    __m128 x = _mm_loadu_ps (lanes);
+    for (int k = 0; k < shared; ++k)
+    {
+        const __m128 a = _mm_load_ps (path.laneCoefficients[(size_t) k].data());
+        float* s = state[(size_t) k].data();
+        const __m128 y = _mm_add_ps (_mm_mul_ps (a, x), _mm_load_ps (s));
+        _mm_store_ps (s, _mm_sub_ps (x, _mm_mul_ps (a, y)));
+        x = y;
+    }
+    _mm_storeu_ps (lanes, x);
+#else
+    for (int k = 0; k < shared; ++k)
+        for (int lane = 0; lane < 4; ++lane)
+            lanes[lane] = allpass (path.laneCoefficients[(size_t) k][(size_t) lane], lanes[lane], state[(size_t) k][(size_t) lane]);
+#endif
+    if (path.direct > shared)
+    {
+        const float a = path.laneCoefficients[(size_t) shared][0];
+        lanes[0] = allpass (a, lanes[0], state[(size_t) shared][0]);
+        lanes[1] = allpass (a, lanes[1], state[(size_t) shared][1]);
+    }
+}
+
+void HalfBandOversampler::snapStateToZero (std::array<std::array<float, 4>, maxSections>& state) noexcept
+{
+    for (auto& section : state)
+        for (auto& v : section)
+            snapToZero (v);
+}
+
 void HalfBandOversampler::processUp (const float* const* in, float* const* up, int n) noexcept
 {
-    const auto* c = upPath.coefficients.data();
-    const int direct = upPath.direct, total = upPath.total;
-    auto* sL = upState[0].data();
-    auto* sR = upState[1].data();
     const float* inL = in[0];
     const float* inR = in[1];
     float* upL = up[0];
@@ -98,39 +142,18 @@ void HalfBandOversampler::processUp (const float* const* in, float* const* up, i
 
     for (int i = 0; i < n; ++i)
     {
-        float l = inL[i], r = inR[i];
-        for (int k = 0; k < direct; ++k)
-        {
-            l = allpass (c[k], l, sL[k]);
-            r = allpass (c[k], r, sR[k]);
-        }
-        upL[2 * i] = l;
-        upR[2 * i] = r;
-
-        l = inL[i];
-        r = inR[i];
-        for (int k = direct; k < total; ++k)
-        {
-            l = allpass (c[k], l, sL[k]);
-            r = allpass (c[k], r, sR[k]);
-        }
-        upL[2 * i + 1] = l;
-        upR[2 * i + 1] = r;
+        float lanes[4] = { inL[i], inR[i], inL[i], inR[i] };
+        runSections (upPath, upState, lanes);
+        upL[2 * i] = lanes[0];
+        upR[2 * i] = lanes[1];
+        upL[2 * i + 1] = lanes[2];
+        upR[2 * i + 1] = lanes[3];
     }
-
-    for (int k = 0; k < total; ++k)
-    {
-        snapToZero (sL[k]);
-        snapToZero (sR[k]);
-    }
+    snapStateToZero (upState);
 }
 
 void HalfBandOversampler::processDown (const float* const* up, float* const* out, int n) noexcept
 {
-    const auto* c = downPath.coefficients.data();
-    const int direct = downPath.direct, total = downPath.total;
-    auto* sL = downState[0].data();
-    auto* sR = downState[1].data();
     const float* upL = up[0];
     const float* upR = up[1];
     float* outL = out[0];
@@ -139,33 +162,15 @@ void HalfBandOversampler::processDown (const float* const* up, float* const* out
 
     for (int i = 0; i < n; ++i)
     {
-        float l = upL[2 * i], r = upR[2 * i];
-        for (int k = 0; k < direct; ++k)
-        {
-            l = allpass (c[k], l, sL[k]);
-            r = allpass (c[k], r, sR[k]);
-        }
-        const float directL = l, directR = r;
-
-        l = upL[2 * i + 1];
-        r = upR[2 * i + 1];
-        for (int k = direct; k < total; ++k)
-        {
-            l = allpass (c[k], l, sL[k]);
-            r = allpass (c[k], r, sR[k]);
-        }
-        outL[i] = (delayL + directL) * 0.5f;
-        outR[i] = (delayR + directR) * 0.5f;
-        delayL = l;
-        delayR = r;
+        float lanes[4] = { upL[2 * i], upR[2 * i], upL[2 * i + 1], upR[2 * i + 1] };
+        runSections (downPath, downState, lanes);
+        outL[i] = (delayL + lanes[0]) * 0.5f;
+        outR[i] = (delayR + lanes[1]) * 0.5f;
+        delayL = lanes[2];
+        delayR = lanes[3];
     }
     downDelay = { delayL, delayR };
-
-    for (int k = 0; k < total; ++k)
-    {
-        snapToZero (sL[k]);
-        snapToZero (sR[k]);
-    }
+    snapStateToZero (downState);
 
     if (compensateLatency)
     {

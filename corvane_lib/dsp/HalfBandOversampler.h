@@ -33,10 +33,21 @@ private:
     {
         std::array<float, maxSections> coefficients {};
         int direct = 0, total = 0;
+        /** Sections run side by side: lanes {left direct, right direct, left delayed, right
+            delayed} of section k use coefficients k, k, direct + k, direct + k. */
+        alignas (16) std::array<std::array<float, 4>, maxSections> laneCoefficients {};
+        int shared = 0;
     };
 
+    /** Runs the shared sections on four lanes, then the direct path's extra section. */
+    static void runSections (const Path& path, std::array<std::array<float, 4>, maxSections>& state,
+                             float (&lanes)[4]) noexcept;
+    static void snapStateToZero (std::array<std::array<float, 4>, maxSections>& state) noexcept;
+
     Path upPath, downPath;
-    std::array<std::array<float, maxSections>, 2> upState {}, downState {};
+    // Per section the four lanes' states; the direct path's extra section keeps its state in
+    // lanes 0 and 1 of the row after the shared ones.
+    alignas (16) std::array<std::array<float, 4>, maxSections> upState {}, downState {};
     std::array<float, 2> downDelay {};
 
     // The fractional delay that rounds the latency up to whole samples (first-order Thiran).

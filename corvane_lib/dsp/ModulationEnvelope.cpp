@@ -2,6 +2,7 @@
 
 #include "corvane_lib/processor/BPMAndTimeSignature.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvane
@@ -233,17 +234,23 @@ float ModulationEnvelope::process()
     return mapPolarity (output);
 }
 
-int ModulationEnvelope::samplesInsideStage (int limit) const noexcept
+bool ModulationEnvelope::isHoldingAtSustain() const noexcept
 {
-    if (stages == nullptr || startRequested || releaseRequested || finished || limit <= 0)
-        return 0;
-
+    if (stages == nullptr || startRequested || releaseRequested || finished)
+        return false;
     const auto& s = *stages;
     const int n = s.getNumPoints();
-    if (n < 2 || stage < 0 || stage >= n - 1)
-        return 0;
     const bool hasSustain = s.loopEnd >= 0 && s.loopEnd < n;
-    if (hasSustain && stage == s.loopEnd && s.holdAtSustain && ! released)
+    return n >= 2 && hasSustain && stage == s.loopEnd && s.holdAtSustain && ! released;
+}
+
+int ModulationEnvelope::samplesInsideStage (int limit) const noexcept
+{
+    if (stages == nullptr || startRequested || releaseRequested || finished || limit <= 0 || isHoldingAtSustain())
+        return 0;
+
+    const int n = stages->getNumPoints();
+    if (n < 2 || stage < 0 || stage >= n - 1)
         return 0;
 
     // Positions stay where a float counts integers exactly, so the comparison with the stage
@@ -257,7 +264,7 @@ int ModulationEnvelope::samplesInsideStage (int limit) const noexcept
 
 int ModulationEnvelope::renderBlock (float* out, int numSamples, bool stopAtFinish) noexcept
 {
-    int i = 0;
+    int i = 0, holds = 0;
     while (i < numSamples)
     {
         if (const int run = samplesInsideStage (numSamples - i); run > 0)
@@ -271,19 +278,28 @@ int ModulationEnvelope::renderBlock (float* out, int numSamples, bool stopAtFini
             i += run;
             counter += run;
             stages->stagePosition.store ((float) ((sampleInStage - 1) / unitLength), std::memory_order_relaxed);
+            holds = 0;
             continue;
         }
 
         out[i++] = process();
         if (stopAtFinish && finished)
             break;
+
+        // Two held samples in a row leave nothing that a third would change.
+        holds = isHoldingAtSustain() ? holds + 1 : 0;
+        if (holds >= 2)
+        {
+            std::fill (out + i, out + numSamples, out[i - 1]);
+            i = numSamples;
+        }
     }
     return i;
 }
 
 void ModulationEnvelope::skip (int numSamples) noexcept
 {
-    int i = 0;
+    int i = 0, holds = 0;
     while (i < numSamples)
     {
         if (const int run = samplesInsideStage (numSamples - i); run > 0)
@@ -293,11 +309,15 @@ void ModulationEnvelope::skip (int numSamples) noexcept
             i += run;
             counter += run;
             stages->stagePosition.store ((float) ((sampleInStage - 1) / unitLength), std::memory_order_relaxed);
+            holds = 0;
             continue;
         }
 
         process();
         ++i;
+        holds = isHoldingAtSustain() ? holds + 1 : 0;
+        if (holds >= 2)
+            break;
     }
 }
 

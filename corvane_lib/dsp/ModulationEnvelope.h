@@ -62,6 +62,8 @@ public:
 
 private:
     float mapPolarity (float level) const noexcept;
+    /** The next process() call holds the sustain level. */
+    bool isHoldingAtSustain() const noexcept;
     /** How many of the next `limit` samples lie strictly inside the current stage, so that
         process() would only evaluate the curve for them; 0 when the next sample needs care. */
     int samplesInsideStage (int limit) const noexcept;

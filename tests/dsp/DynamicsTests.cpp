@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
@@ -266,6 +268,39 @@ TEST (CorvaneLimiter, ReleasesWithAOneSecondTimeConstantAndSurvivesGarbage)
 }
 
 //==============================================================================
+// Quiet stretches take the unity-gain shortcut, silence skips the oversampling; neither may
+// change a single bit against the full path, across loud bursts, their release and silence.
+TEST (CorvaneLimiter, ShortcutsGiveTheFullPathsOutputExactly)
+{
+    CorvaneLimiter fast, full;
+    full.takeShortcuts = false;
+    for (auto* l : { &fast, &full })
+        l->prepare (48000.0);
+
+    juce::Random random (5);
+    std::vector<float> a[2], b[2];
+    const int lengths[] = { 128, 1, 4096, 333, 64 };
+    for (int block = 0; block < 400; ++block)
+    {
+        const int n = lengths[block % 5];
+        // Loud bursts now and then, quiet tone otherwise, and stretches of silence.
+        const float level = block % 37 == 5 ? 3.0f : (block % 50 >= 40 ? 0.0f : 0.5f);
+        for (int c = 0; c < 2; ++c)
+        {
+            a[c].resize ((size_t) n);
+            for (auto& v : a[c])
+                v = level * (2.0f * random.nextFloat() - 1.0f);
+            b[c] = a[c];
+        }
+        fast.process (a[0].data(), a[1].data(), n);
+        full.process (b[0].data(), b[1].data(), n);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (a[c][(size_t) i], b[c][(size_t) i]) << "block " << block << " sample " << i;
+        ASSERT_EQ (fast.getEnvelope(), full.getEnvelope()) << "block " << block;
+    }
+}
+
 TEST (RMS, ConvergesToTheRootMeanSquareWithinItsTime)
 {
     const double rate = 48000.0;

@@ -18,17 +18,17 @@ protected:
     juce::File content;
 };
 
-TEST_F (LimiterOnSilence, SkippingTheLimiterOnSilenceChangesNothingAudible)
+TEST_F (LimiterOnSilence, ShortcutsOnSilenceAndQuietSignalsChangeNothing)
 {
     for (const auto& s : scenarios())
     {
         const auto fast = render (s, content);
-        const auto full = render (s, content, [] (ThumpvaultAudioProcessor& p) { p.limiter.skipSilence = false; });
+        const auto full = render (s, content, [] (ThumpvaultAudioProcessor& p) { p.limiter.takeShortcuts = false; });
         ASSERT_EQ (fast.size(), full.size());
         double worst = 0.0;
         for (size_t i = 0; i < fast.size(); ++i)
             worst = std::max (worst, std::abs (fast[i] - full[i]));
-        EXPECT_LT (worst, 1.0e-6) << s.name;
+        EXPECT_EQ (worst, 0.0) << s.name;
     }
 }
 } // namespace
