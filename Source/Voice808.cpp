@@ -392,11 +392,8 @@ void Voice808::renderLFO (corvane::WavetableOscillator& lfo, Ramp& gain, float s
     else if (end > begin)
     {
         // Unsmoothed, the held value is just the last sample's, so only that one is read.
-        for (int j = begin; j < end - 1; ++j)
-        {
-            lfo.advanceWithoutOutput();
-            gain.getNextValue();
-        }
+        lfo.advanceWithoutOutput (end - 1 - begin);
+        advance (gain, end - 1 - begin);
         const float y = lfo.process() * gain.getNextValue();
         smoothed = (smoothed - y) * smoothing + y;
     }

@@ -28,6 +28,7 @@ Path designPath (float transitionWidth, float stopBandDecibels)
         add (structure.directPath.getObjectPointer (i)->coefficients[0]);
     for (int i = 1; i < structure.delayedPath.size(); ++i)
         add (structure.delayedPath.getObjectPointer (i)->coefficients[0]);
+    jassert (structure.directPath.size() + structure.delayedPath.size() - 1 <= (int) path.coefficients.size());
     // JUCE splits the list in halves, whatever the two paths' own lengths were.
     path.direct = path.total - path.total / 2;
     path.shared = path.total - path.direct;
@@ -97,34 +98,92 @@ void HalfBandOversampler::reset() noexcept
     thiranState.fill (0.0f);
 }
 
-void HalfBandOversampler::runSections (const Path& path, std::array<std::array<float, 4>, maxSections>& state,
-                                       float (&lanes)[4]) noexcept
+namespace
 {
-    const int shared = path.shared;
+using State = std::array<std::array<float, 4>, HalfBandOversampler::maxSections>;
+
+/** The allpass chains of n samples on four lanes. `read(i, lanes)` fills a sample's lanes,
+    `write(i, lanes)` takes the results. With the section count fixed at compile time the
+    states stay in registers from sample to sample. */
+template <int Shared, typename Read, typename Write>
+void runLanes (const float* coefficients, int extra, float extraCoefficient, State& state, int n,
+               Read read, Write write) noexcept
+{
 #if defined(__SSE2__)
-    // Lane-wise single-precision multiplies and adds round exactly like the scalar ones.
-    __m128 x = _mm_loadu_ps (lanes);
-    for (int k = 0; k < shared; ++k)
+    __m128 a[Shared > 0 ? Shared : 1], s[Shared > 0 ? Shared : 1];
+    for (int k = 0; k < Shared; ++k)
     {
-        const __m128 a = _mm_load_ps (path.laneCoefficients[(size_t) k].data());
-        float* s = state[(size_t) k].data();
-        const __m128 y = _mm_add_ps (_mm_mul_ps (a, x), _mm_load_ps (s));
-        _mm_store_ps (s, _mm_sub_ps (x, _mm_mul_ps (a, y)));
-        x = y;
+        a[k] = _mm_loadu_ps (coefficients + 4 * k);
+        s[k] = _mm_loadu_ps (state[(size_t) k].data());
     }
-    _mm_storeu_ps (lanes, x);
 #else
-    for (int k = 0; k < shared; ++k)
+    float a[Shared > 0 ? Shared : 1][4], s[Shared > 0 ? Shared : 1][4];
+    for (int k = 0; k < Shared; ++k)
         for (int lane = 0; lane < 4; ++lane)
-            lanes[lane] = allpass (path.laneCoefficients[(size_t) k][(size_t) lane], lanes[lane], state[(size_t) k][(size_t) lane]);
+        {
+            a[k][lane] = coefficients[4 * k + lane];
+            s[k][lane] = state[(size_t) k][(size_t) lane];
+        }
 #endif
-    if (path.direct > shared)
+    float extraL = state[(size_t) Shared][0], extraR = state[(size_t) Shared][1];
+
+    for (int i = 0; i < n; ++i)
     {
-        const float a = path.laneCoefficients[(size_t) shared][0];
-        lanes[0] = allpass (a, lanes[0], state[(size_t) shared][0]);
-        lanes[1] = allpass (a, lanes[1], state[(size_t) shared][1]);
+        alignas (16) float lanes[4];
+        read (i, lanes);
+#if defined(__SSE2__)
+        // Lane-wise single-precision multiplies and adds round exactly like the scalar ones.
+        __m128 x = _mm_load_ps (lanes);
+        for (int k = 0; k < Shared; ++k)
+        {
+            const __m128 y = _mm_add_ps (_mm_mul_ps (a[k], x), s[k]);
+            s[k] = _mm_sub_ps (x, _mm_mul_ps (a[k], y));
+            x = y;
+        }
+        _mm_store_ps (lanes, x);
+#else
+        for (int k = 0; k < Shared; ++k)
+            for (int lane = 0; lane < 4; ++lane)
+                lanes[lane] = allpass (a[k][lane], lanes[lane], s[k][lane]);
+#endif
+        if (extra != 0)
+        {
+            lanes[0] = allpass (extraCoefficient, lanes[0], extraL);
+            lanes[1] = allpass (extraCoefficient, lanes[1], extraR);
+        }
+        write (i, lanes);
+    }
+
+#if defined(__SSE2__)
+    for (int k = 0; k < Shared; ++k)
+        _mm_storeu_ps (state[(size_t) k].data(), s[k]);
+#else
+    for (int k = 0; k < Shared; ++k)
+        for (int lane = 0; lane < 4; ++lane)
+            state[(size_t) k][(size_t) lane] = s[k][lane];
+#endif
+    state[(size_t) Shared][0] = extraL;
+    state[(size_t) Shared][1] = extraR;
+}
+
+template <typename Read, typename Write>
+void runLanes (int shared, const float* coefficients, int extra, float extraCoefficient, State& state, int n,
+               Read read, Write write) noexcept
+{
+    switch (shared)
+    {
+        case 0: runLanes<0> (coefficients, extra, extraCoefficient, state, n, read, write); break;
+        case 1: runLanes<1> (coefficients, extra, extraCoefficient, state, n, read, write); break;
+        case 2: runLanes<2> (coefficients, extra, extraCoefficient, state, n, read, write); break;
+        case 3: runLanes<3> (coefficients, extra, extraCoefficient, state, n, read, write); break;
+        case 4: runLanes<4> (coefficients, extra, extraCoefficient, state, n, read, write); break;
+        case 5: runLanes<5> (coefficients, extra, extraCoefficient, state, n, read, write); break;
+        case 6: runLanes<6> (coefficients, extra, extraCoefficient, state, n, read, write); break;
+        case 7: runLanes<7> (coefficients, extra, extraCoefficient, state, n, read, write); break;
+        default: runLanes<8> (coefficients, extra, extraCoefficient, state, n, read, write); break;
     }
 }
+} // namespace
 
 void HalfBandOversampler::snapStateToZero (std::array<std::array<float, 4>, maxSections>& state) noexcept
 {
@@ -140,15 +199,17 @@ void HalfBandOversampler::processUp (const float* const* in, float* const* up, i
     float* upL = up[0];
     float* upR = up[1];
 
-    for (int i = 0; i < n; ++i)
-    {
-        float lanes[4] = { inL[i], inR[i], inL[i], inR[i] };
-        runSections (upPath, upState, lanes);
-        upL[2 * i] = lanes[0];
-        upR[2 * i] = lanes[1];
-        upL[2 * i + 1] = lanes[2];
-        upR[2 * i + 1] = lanes[3];
-    }
+    runLanes (
+        upPath.shared, upPath.laneCoefficients[0].data(), upPath.direct - upPath.shared,
+        upPath.laneCoefficients[(size_t) upPath.shared][0], upState, n,
+        [=] (int i, float* lanes) { lanes[0] = lanes[2] = inL[i]; lanes[1] = lanes[3] = inR[i]; },
+        [=] (int i, const float* lanes)
+        {
+            upL[2 * i] = lanes[0];
+            upR[2 * i] = lanes[1];
+            upL[2 * i + 1] = lanes[2];
+            upR[2 * i + 1] = lanes[3];
+        });
     snapStateToZero (upState);
 }
 
@@ -160,38 +221,48 @@ void HalfBandOversampler::processDown (const float* const* up, float* const* out
     float* outR = out[1];
     float delayL = downDelay[0], delayR = downDelay[1];
 
-    for (int i = 0; i < n; ++i)
-    {
-        float lanes[4] = { upL[2 * i], upR[2 * i], upL[2 * i + 1], upR[2 * i + 1] };
-        runSections (downPath, downState, lanes);
-        outL[i] = (delayL + lanes[0]) * 0.5f;
-        outR[i] = (delayR + lanes[1]) * 0.5f;
-        delayL = lanes[2];
-        delayR = lanes[3];
-    }
+    runLanes (
+        downPath.shared, downPath.laneCoefficients[0].data(), downPath.direct - downPath.shared,
+        downPath.laneCoefficients[(size_t) downPath.shared][0], downState, n,
+        [=] (int i, float* lanes)
+        {
+            lanes[0] = upL[2 * i];
+            lanes[1] = upR[2 * i];
+            lanes[2] = upL[2 * i + 1];
+            lanes[3] = upR[2 * i + 1];
+        },
+        [&] (int i, const float* lanes)
+        {
+            outL[i] = (delayL + lanes[0]) * 0.5f;
+            outR[i] = (delayR + lanes[1]) * 0.5f;
+            delayL = lanes[2];
+            delayR = lanes[3];
+        });
     downDelay = { delayL, delayR };
     snapStateToZero (downState);
 
     if (compensateLatency)
+        compensateFractionalLatency (outL, outR, n);
+}
+
+void HalfBandOversampler::compensateFractionalLatency (float* left, float* right, int n) noexcept
+{
+    // JUCE's first-order Thiran delay line, both channels in one pass with the state in registers.
+    const auto d = (size_t) thiranDelay;
+    const float fraction = thiranFraction, alpha = thiranAlpha;
+    auto hL = thiranHistory[0], hR = thiranHistory[1];
+    float stateL = thiranState[0], stateR = thiranState[1];
+    for (int i = 0; i < n; ++i)
     {
-        const int d = thiranDelay;
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            auto& history = thiranHistory[(size_t) ch];
-            auto& state = thiranState[(size_t) ch];
-            float* x = out[ch];
-            for (int i = 0; i < n; ++i)
-            {
-                history[2] = history[1];
-                history[1] = history[0];
-                history[0] = x[i];
-                const float value1 = history[(size_t) d], value2 = history[(size_t) d + 1];
-                const float y = thiranFraction == 0 ? value1 : value2 + thiranAlpha * (value1 - state);
-                state = y;
-                x[i] = y;
-            }
-        }
+        hL = { left[i], hL[0], hL[1] };
+        hR = { right[i], hR[0], hR[1] };
+        const float yL = fraction == 0 ? hL[d] : hL[d + 1] + alpha * (hL[d] - stateL);
+        const float yR = fraction == 0 ? hR[d] : hR[d + 1] + alpha * (hR[d] - stateR);
+        stateL = left[i] = yL;
+        stateR = right[i] = yR;
     }
+    thiranHistory = { hL, hR };
+    thiranState = { stateL, stateR };
 }
 
 } // namespace corvane

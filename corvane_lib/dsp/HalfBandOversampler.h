@@ -13,6 +13,7 @@ namespace corvane
 class HalfBandOversampler
 {
 public:
+    /** Coefficients per path the design may use (these settings use far fewer). */
     static constexpr int maxSections = 16;
 
     HalfBandOversampler();
@@ -39,9 +40,7 @@ private:
         int shared = 0;
     };
 
-    /** Runs the shared sections on four lanes, then the direct path's extra section. */
-    static void runSections (const Path& path, std::array<std::array<float, 4>, maxSections>& state,
-                             float (&lanes)[4]) noexcept;
+    void compensateFractionalLatency (float* left, float* right, int n) noexcept;
     static void snapStateToZero (std::array<std::array<float, 4>, maxSections>& state) noexcept;
 
     Path upPath, downPath;

@@ -65,19 +65,23 @@ bool WavetableOscillator::nextValue (double& value) noexcept
     return readTable (reader.data(), reader.size(), value);
 }
 
-void WavetableOscillator::advanceWithoutOutput() noexcept
+void WavetableOscillator::advanceWithoutOutput (int numSamples) noexcept
 {
     if (heldData == nullptr)
     {
-        process();
+        for (int i = 0; i < numSamples; ++i)
+            process();
         return;
     }
 
     lastIndex = heldSize - 1;
-    if (heldSize < 2)
+    if (heldSize < 2 || numSamples <= 0)
         return;
-    advancePhase();
-    outputGain.getNextValue();
+    for (int i = 0; i < numSamples; ++i)
+        advancePhase();
+    if (outputGain.isSmoothing())
+        for (int i = 0; i < numSamples; ++i)
+            outputGain.getNextValue();
 }
 
 bool WavetableOscillator::readTable (const float* d, int n, double& value) noexcept

@@ -47,8 +47,9 @@ public:
         std::optional<Wavetable::Reader> reader;
     };
 
-    /** Advances the phase and the output-gain ramp by one sample without reading the table. */
-    void advanceWithoutOutput() noexcept;
+    /** Advances the phase and the output-gain ramp by n samples without reading the table,
+        leaving both exactly where n process() calls would. */
+    void advanceWithoutOutput (int numSamples) noexcept;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain;
     /** Output -1..1 when set, 0..1 otherwise. */
