@@ -1,6 +1,7 @@
 #include "WavePlayer.h"
 
 #include "corvane_lib/processor/ExoAudioProcessor.h"
+#include "corvane_lib/util/AudioFileChecks.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -179,7 +180,9 @@ bool Wave::readAudioFile (const juce::File& source, LoadedAudio& result, juce::T
     }
 
     // Formats are tried on the content, so zone files read whatever their extension.
-    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (std::move (stream)));
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    if (corvane::riffChunksFit (*stream))
+        reader.reset (formats.createReaderFor (std::move (stream)));
     if (reader == nullptr)
     {
         error = "Not a readable audio file";
@@ -188,8 +191,7 @@ bool Wave::readAudioFile (const juce::File& source, LoadedAudio& result, juce::T
     }
 
     const double rate = reader->sampleRate;
-    if (! std::isfinite (rate) || rate < minFileRate || rate > maxFileRate
-        || reader->numChannels < 1 || reader->bitsPerSample < 1 || reader->bitsPerSample > 32
+    if (! corvane::hasUsableLayout (*reader) || rate < minFileRate || rate > maxFileRate
         || reader->lengthInSamples < 1)
     {
         error = "Unsupported audio format";

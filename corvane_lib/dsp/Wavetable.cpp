@@ -1,4 +1,5 @@
 #include "Wavetable.h"
+#include "corvane_lib/util/AudioFileChecks.h"
 #include "corvane_lib/util/SafeNames.h"
 
 #include "corvane_lib/util/Base64.h"
@@ -176,11 +177,10 @@ bool Wavetable::updateTableFromFile (const juce::File& file, bool notifyOnSucces
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatReader> reader;
-    if (auto stream = file.createInputStream())
+    if (auto stream = file.createInputStream(); stream != nullptr && riffChunksFit (*stream))
         reader.reset (wav.createReaderFor (stream.release(), true));
 
-    if (reader == nullptr || ! (reader->sampleRate > 0.0) || ! std::isfinite (reader->sampleRate)
-        || reader->numChannels < 1 || reader->lengthInSamples < 1 || reader->bitsPerSample > 32
+    if (reader == nullptr || ! hasUsableLayout (*reader) || reader->lengthInSamples < 1
         || reader->lengthInSamples > maximumLength)
         return failed();
 

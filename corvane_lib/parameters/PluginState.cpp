@@ -7,6 +7,7 @@
 #include "corvane_lib/dsp/Wavetable.h"
 #include "corvane_lib/processor/ExoAudioProcessor.h"
 #include "corvane_lib/processor/LevelMeter.h"
+#include "corvane_lib/util/AudioFileChecks.h"
 #include "corvane_lib/util/Base64.h"
 #include "corvane_lib/util/FileListing.h"
 #include "corvane_lib/util/SafeNames.h"
@@ -332,11 +333,11 @@ void PluginState::readSamples (const juce::XmlElement& root)
             continue;
 
         juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader (
-            wav.createReaderFor (new juce::MemoryInputStream (bytes, false), true));
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        if (auto stream = std::make_unique<juce::MemoryInputStream> (bytes, false); riffChunksFit (*stream))
+            reader.reset (wav.createReaderFor (stream.release(), true));
 
-        if (reader == nullptr || reader->sampleRate <= 0.0 || reader->numChannels < 1
-            || reader->bitsPerSample < 1 || reader->bitsPerSample > 32)
+        if (reader == nullptr || ! hasUsableLayout (*reader))
         {
             const juce::ScopedLock sampleLock (s->lock);
             s->buffer.reset();

@@ -19,12 +19,23 @@ bool endsWithClosedRoot (const juce::String& text, const juce::XmlElement& root)
     const auto closingTag = trimmed.substring (lastClosing + 2, trimmed.length() - 1).trim();
     return closingTag.equalsIgnoreCase (root.getTagName());
 }
-/** Deepest element nesting of a document, found without parsing it. The framework's parser
-    recurses once per level, so a hostile document nested deeply enough would overflow the stack
-    of whichever thread (often a host's) reads it. */
-int nestingDepth (const juce::String& text)
+
+/** What the framework's parser cannot be trusted with, found without parsing: how deeply
+    elements nest (it recurses once per level, so a hostile document nested deeply enough would
+    overflow the stack of whichever thread, often a host's, reads it), and processing
+    instructions after the first element (followed by text, the parser rewinds to before the
+    instruction and loops for ever; where the parser thinks a tag ends is its own business, so
+    any "<?" after the first element counts, even one inside a tag). */
+struct DocumentShape
 {
-    int depth = 0, deepest = 0;
+    int deepest = 0;
+    bool instructionAfterFirstElement = false;
+};
+
+DocumentShape scanShape (const juce::String& text)
+{
+    DocumentShape shape;
+    int depth = 0;
     auto p = text.getCharPointer();
 
     auto skipPast = [&p] (const char* terminator)
@@ -42,11 +53,14 @@ int nestingDepth (const juce::String& text)
         }
 
         const auto next = p[1];
-        if (next == '/')                             { --depth; skipPast (">"); continue; }
+        if (next == '/')                             { depth = juce::jmax (0, depth - 1); skipPast (">"); continue; }
         if (p.compareUpTo (juce::CharPointer_ASCII ("<!--"), 4) == 0) { skipPast ("-->"); continue; }
-        if (next == '?' || next == '!')              { skipPast (">"); continue; }
+        if (next == '?')                             { skipPast ("?>"); continue; }
+        if (next == '!')                             { skipPast (">"); continue; }
 
-        deepest = juce::jmax (deepest, ++depth);
+        if (shape.deepest == 0)
+            shape.instructionAfterFirstElement = juce::CharacterFunctions::indexOf (p, juce::CharPointer_ASCII ("<?")) >= 0;
+        shape.deepest = juce::jmax (shape.deepest, ++depth);
         juce::juce_wchar quote = 0, previous = 0;
         for (++p; ! p.isEmpty(); ++p)
         {
@@ -57,7 +71,7 @@ int nestingDepth (const juce::String& text)
             previous = c;
         }
     }
-    return deepest;
+    return shape;
 }
 } // namespace
 
@@ -103,9 +117,15 @@ juce::String textFromUtf8 (const void* data, size_t numBytes)
 
 std::unique_ptr<juce::XmlElement> parseCompleteXml (const juce::String& text, juce::String& error)
 {
-    if (nestingDepth (text) > maxNestingDepth)
+    const auto shape = scanShape (text);
+    if (shape.deepest > maxNestingDepth)
     {
         error = "elements nested deeper than " + juce::String (maxNestingDepth) + " levels";
+        return {};
+    }
+    if (shape.instructionAfterFirstElement)
+    {
+        error = "a processing instruction after the root element began";
         return {};
     }
 

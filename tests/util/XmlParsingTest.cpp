@@ -17,6 +17,10 @@ TEST (XmlParsing, AcceptsCompleteDocumentsAndRefusesDamagedOnes)
         { "cut after a child", "<PluginState a=\"1\"><Matrix/>", false },
         { "cut inside the closing tag", "<PluginState><Matrix/></Plugin", false },
         { "not xml", "just text", false },
+        // The framework's parser loops for ever on these; they must be refused before it runs.
+        { "processing instruction then text inside the root", "<PluginState><?x a?>text</PluginState>", false },
+        { "the same after a stray closing tag", "</a><PluginState><?x?>P</PluginState>", false },
+        { "one where a tag seems to go on", "<Seq a=\"1\" b=\"2=\"20 x<?xml v=\"1\"?>P\"/>", false },
         { "empty", "", false },
     };
 
