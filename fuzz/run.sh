@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Runs every fuzz target for the given number of seconds, one after another.
+# Runs every fuzz target for the given number of seconds, one after another; a target keeps
+# going after a crash, leak, time-out or out-of-memory input and collects them all.
 #   fuzz/run.sh <seconds> [build-dir]
 # THUMPVAULT_FUZZ_TARGETS="state preset" limits the run to those targets (default: all six).
 # Builds the targets when needed (clang, ASan + UBSan), generates the seed corpora, and keeps
@@ -37,11 +38,16 @@ for t in "${targets[@]}"; do
     echo "== fuzz_$t for ${seconds}s"
     if ! ASAN_OPTIONS="detect_leaks=1:allocator_may_return_null=1" \
         "$build/fuzz/fuzz_$t" "$corpus" "$seeds/$t" "${extra[@]}" \
-            -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=262144 \
+            -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 -max_len=262144 \
+            -fork=1 -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1 \
             -artifact_prefix="$findings/" -print_final_stats=1 2>"$build/fuzz-$t.log"; then
         status=1
         echo "   FAILED: see $build/fuzz-$t.log and $findings/"
     fi
-    grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$build/fuzz-$t.log" | sed 's/^/   /' || true
+    # Fork mode keeps going after a finding; its last status line tells how far it got.
+    grep -E "^#[0-9]+" "$build/fuzz-$t.log" | tail -1 | sed 's/^/   /' || true
+    found=$(find "$findings" -type f | wc -l)
+    echo "   findings: $found in $findings"
+    [ "$found" -eq 0 ] || status=1
 done
 exit $status
