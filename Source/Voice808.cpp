@@ -2,6 +2,7 @@
 
 #include "ThumpvaultIdentifiers.h"
 #include "corvane_lib/dsp/LFOTiming.h"
+#include "corvane_lib/dsp/FastMath.h"
 #include "corvane_lib/dsp/Wavetable.h"
 
 namespace
@@ -496,8 +497,8 @@ void Voice808::renderNextBlock (juce::AudioBuffer<float>& output, int startSampl
             const float d = transientDrive.getNextValue() + mod (mTranDrive, k);
             if (d > 1.0f)
             {
-                left = std::tanh (d * left);
-                right = std::tanh (d * right);
+                left = corvane::fastTanh (d * left);
+                right = corvane::fastTanh (d * right);
             }
             sL[k] = left * G * R;
             sR[k] = right * G * R;
@@ -556,7 +557,7 @@ void Voice808::renderNextBlock (juce::AudioBuffer<float>& output, int startSampl
             }
             const float d = mod (mSubDrive, k) + subDrive.getNextValue();
             if (d > 1.0f)
-                s = std::tanh (d * s);
+                s = corvane::fastTanh (d * s);
             const float v = clampGain (gs) * R * s;
             uL[k] = v;
             uR[k] = v;

@@ -21,6 +21,7 @@ void ModulationMatrix::updateDestinationBuffers (int endSample, int startSample)
     startSample = juce::jlimit (0, maxBlockSize, startSample);
     endSample = juce::jlimit (startSample, maxBlockSize, endSample);
     const int n = endSample - startSample;
+    writtenEnd = juce::jmax (writtenEnd, endSample);
 
     for (auto* row : activeRows)
     {
@@ -65,7 +66,12 @@ void ModulationMatrix::clearActiveDestinations (int startSample, int endSample) 
 
 void ModulationMatrix::clearAllDestinations() noexcept
 {
-    juce::FloatVectorOperations::clear (buffers.get(), numDestinations * maxBlockSize);
+    // Unused destinations are zero already (activate and release clear them), and the used ones
+    // hold values only where blocks have written since the last clear.
+    for (int d = 1; d < numDestinations; ++d)
+        if (destinationActive[(size_t) d])
+            juce::FloatVectorOperations::clear (bufferFor (d), writtenEnd);
+    writtenEnd = 0;
     for (int d = 0; d < numDestinations; ++d)
         state.setCurrentValue (d, 0.0f);
 }

@@ -67,6 +67,8 @@ private:
     juce::HeapBlock<float> buffers;
     std::array<bool, numDestinations> destinationActive {};
     int rowCount = 0;
+    /** End of the range written since the destinations were last cleared whole. */
+    int writtenEnd = 0;
     ModulationMatrixState& state;
 
     JUCE_DECLARE_NON_COPYABLE (ModulationMatrix)

@@ -1,5 +1,6 @@
 #include "Overdrive.h"
 
+#include "FastMath.h"
 #include "ModulationMatrix.h"
 
 namespace corvane
@@ -33,7 +34,7 @@ float Overdrive::process (float x)
 {
     pickUpAmount();
     const float a = drive.getNextValue() + offset;
-    return a > 1.0f ? std::tanh (a * x) : x;
+    return a > 1.0f ? fastTanh (a * x) : x;
 }
 
 void Overdrive::process (float* left, float* right, int numSamples)
@@ -53,8 +54,8 @@ void Overdrive::process (float* left, float* right, int numSamples)
         const float c = drive.getNextValue() + 4.0f * m[i];
         if (c > 1.0f)
         {
-            left[i] = std::tanh (c * left[i]);
-            right[i] = std::tanh (c * right[i]);
+            left[i] = fastTanh (c * left[i]);
+            right[i] = fastTanh (c * right[i]);
         }
     }
 }

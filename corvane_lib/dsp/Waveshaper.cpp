@@ -1,5 +1,6 @@
 #include "Waveshaper.h"
 
+#include "FastMath.h"
 #include "ModulationMatrix.h"
 
 namespace corvane
@@ -38,29 +39,50 @@ void Waveshaper::process (float* left, float* right, int numSamples)
 
     drive.setTargetValue (a);
     const ModulationInput m (modulationMatrix, destination);
-    const int stages = juce::jlimit (0, 64, numStages);
+    for (int start = 0; start < numSamples; start += chunk)
+        processChunk (left + start, right + start, juce::jmin (chunk, numSamples - start), m, start);
+}
 
-    for (int i = 0; i < numSamples; ++i)
+void Waveshaper::processChunk (float* left, float* right, int n, const ModulationInput& m, int offset) noexcept
+{
+    // Per sample: the drive, and one gain that folds the stage scale and atan (k)'s reciprocal.
+    float k[chunk], gain[chunk], dryLeft[chunk], dryRight[chunk];
+    bool anyUndriven = false;
+    for (int i = 0; i < n; ++i)
     {
-        const float k = drive.getNextValue() + 4.0f * m[i];
-        if (! (std::abs (k) > zeroDrive))
-            continue;
-
+        k[i] = drive.getNextValue() + 4.0f * m[offset + i];
         // The shaping is symmetric in k; the stage gain is taken on its size so that negative
         // modulation cannot drive the denominator through zero.
-        const double g = 1.0 / juce::jmin (0.32 * (double) std::abs (k) + 1.0, 8.0);
-        const double norm = 1.0 / (double) std::atan (k);
-
-        float l = left[i], r = right[i];
-        for (int s = 0; s < stages; ++s)
-        {
-            const double gs = (alternatePolarity && (s % 2) == 0) ? -g : g;
-            l = (float) (gs * (double) std::atan (k * l) * norm);
-            r = (float) (gs * (double) std::atan (k * r) * norm);
-        }
-        left[i] = l;
-        right[i] = r;
+        const float g = 1.0f / juce::jmin (0.32f * std::abs (k[i]) + 1.0f, 8.0f);
+        gain[i] = g / fastAtan (k[i]);
+        anyUndriven |= ! (std::abs (k[i]) > zeroDrive);
     }
+    if (anyUndriven)
+    {
+        std::copy (left, left + n, dryLeft);
+        std::copy (right, right + n, dryRight);
+    }
+
+    // Stage by stage over the whole chunk: samples do not depend on each other, so each pass
+    // vectorises.
+    const int stages = juce::jlimit (0, 64, numStages);
+    for (int s = 0; s < stages; ++s)
+    {
+        const float sign = (alternatePolarity && (s % 2) == 0) ? -1.0f : 1.0f;
+        for (int i = 0; i < n; ++i)
+        {
+            left[i] = sign * gain[i] * fastAtan (k[i] * left[i]);
+            right[i] = sign * gain[i] * fastAtan (k[i] * right[i]);
+        }
+    }
+
+    if (anyUndriven)
+        for (int i = 0; i < n; ++i)
+            if (! (std::abs (k[i]) > zeroDrive))
+            {
+                left[i] = dryLeft[i];
+                right[i] = dryRight[i];
+            }
 }
 
 } // namespace corvane

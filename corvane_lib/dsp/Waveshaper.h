@@ -4,6 +4,8 @@
 
 namespace corvane
 {
+struct ModulationInput;
+
 /** Six cascaded arctangent stages, atan (k·x) ÷ atan (k), each scaled by 1 ÷ (1 + 0.32·k) so
     the small-signal gain stays near 1; with alternating polarity the even stages invert.
     Bypassed while the amount is 1 or less. The drive k follows the amount over a 30 ms linear
@@ -29,6 +31,10 @@ public:
     bool alternatePolarity = true;
 
 private:
+    /** Samples shaped per pass, on the stack. */
+    static constexpr int chunk = 256;
+    void processChunk (float* left, float* right, int n, const ModulationInput& m, int offset) noexcept;
+
     std::atomic<float> amount { 1.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> drive { 1.0f };
 };

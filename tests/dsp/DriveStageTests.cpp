@@ -1,7 +1,12 @@
 #include "Amp.h"
+#include "corvane_lib/dsp/FastMath.h"
 #include "corvane_lib/dsp/ModulationMatrix.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace
 {
@@ -189,4 +194,67 @@ TEST (DriveStages, WaveshaperPassesSamplesWhoseDriveIsZero)
     const auto y = run (shaper, x);
     EXPECT_EQ (y.back(), 0.3f) << "0 / 0 passes the sample through unchanged";
     EXPECT_NE (y.front(), 0.3f) << "while the drive is still ramping the stage shapes";
+}
+
+// The drive stages use fast arctangent and tanh; against the library functions they must stay
+// within a few parts in ten million everywhere, including far out and at the extremes.
+TEST (DriveStages, FastAtanAndTanhMatchTheLibraryFunctions)
+{
+    double worstAtan = 0.0, worstTanh = 0.0;
+    for (double x = -60.0; x <= 60.0; x += 0.000731)
+    {
+        const auto f = (float) x;
+        worstAtan = std::max (worstAtan, std::abs ((double) corvane::fastAtan (f) - std::atan ((double) f)));
+        worstTanh = std::max (worstTanh, std::abs ((double) corvane::fastTanh (f) - std::tanh ((double) f)));
+    }
+    EXPECT_LT (worstAtan, 2.0e-7);
+    EXPECT_LT (worstTanh, 2.0e-7);
+
+    for (float x : { 0.0f, -0.0f, 1.0e-30f, 1.0e30f, -1.0e30f, std::numeric_limits<float>::infinity() })
+    {
+        EXPECT_NEAR (corvane::fastAtan (x), std::atan (x), 2.0e-7) << x;
+        EXPECT_NEAR (corvane::fastTanh (x), std::tanh (x), 2.0e-7) << x;
+    }
+    EXPECT_TRUE (std::isnan (corvane::fastTanh (std::numeric_limits<float>::quiet_NaN())));
+}
+
+// The six stages against the straightforward double-precision form with the library's atan,
+// across the drive range and a ramp: the difference stays far below hearing (−100 dBFS).
+TEST (DriveStages, WaveshaperMatchesTheStraightforwardForm)
+{
+    for (float amount : { 1.5f, 3.0f, 8.0f, 20.0f })
+    {
+        corvane::Waveshaper shaper;
+        shaper.setSampleRate (48000.0);
+        shaper.setAmount (amount);
+        constexpr int n = 700;
+        std::vector<float> left (n), right (n);
+        for (int i = 0; i < n; ++i)
+        {
+            left[(size_t) i] = 1.2f * std::sin (0.013f * (float) i);
+            right[(size_t) i] = 0.3f * std::cos (0.051f * (float) i);
+        }
+        const auto inLeft = left, inRight = right;
+        shaper.process (left.data(), right.data(), n);
+
+        // The drive ramps from 1 to the amount over 30 ms, one step a sample.
+        juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> k (1.0f);
+        k.reset (48000.0, corvane::Waveshaper::rampSeconds);
+        k.setTargetValue (amount);
+        double worst = 0.0;
+        for (int i = 0; i < n; ++i)
+        {
+            const double drive = k.getNextValue();
+            const double g = 1.0 / std::min (0.32 * drive + 1.0, 8.0), norm = 1.0 / std::atan (drive);
+            double l = inLeft[(size_t) i], r = inRight[(size_t) i];
+            for (int s = 0; s < 6; ++s)
+            {
+                const double gs = s % 2 == 0 ? -g : g;
+                l = gs * std::atan (drive * l) * norm;
+                r = gs * std::atan (drive * r) * norm;
+            }
+            worst = std::max ({ worst, std::abs (l - left[(size_t) i]), std::abs (r - right[(size_t) i]) });
+        }
+        EXPECT_LT (worst, 1.0e-5) << "amount " << amount;
+    }
 }
