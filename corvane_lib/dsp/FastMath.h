@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 
 namespace corvane
@@ -11,7 +12,9 @@ inline float fastAtan (float x) noexcept
 {
     const float a = std::abs (x);
     const bool reflected = a > 1.0f;
-    const float t = reflected ? 1.0f / a : a;
+    // min (a, 1/a) picks the reduced argument with the division done unconditionally, so the
+    // compiler can turn loops of this into vector code (1/0 = inf is never picked).
+    const float t = std::min (a, 1.0f / a);
     const float t2 = t * t;
     float p = 0.0028662257f;
     p = p * t2 - 0.0161657367f;
