@@ -103,7 +103,13 @@ void TransientPlayback::read (double targetPitch, float& left, float& right) noe
     if (currentWave == nullptr || currentWave->loading.load())
         return;
 
-    speed = noteToHz (targetPitch) / (0.5 * hostSampleRate);
+    // The pitch mostly holds from sample to sample; exp2 only runs when it moves.
+    if (targetPitch != speedPitch || hostSampleRate != speedRate)
+    {
+        speedPitch = targetPitch;
+        speedRate = hostSampleRate;
+        speed = noteToHz (targetPitch) / (0.5 * hostSampleRate);
+    }
     const double increment = rootRatio * speed;
 
     const bool retrigger = retriggerFlag != nullptr && *retriggerFlag;

@@ -2,6 +2,8 @@
 
 #include "WavePlayer.h"
 
+#include <limits>
+
 /** Play state of the transient layer: where the current sample is read, at what speed, and
     the 50 ms crossfade that hides a restart while the previous read is still sounding.
 
@@ -38,6 +40,7 @@ struct TransientPlayback
     double hostSampleRate = 44100.0;
     double rootRatio = 0.5 * 44100.0 / noteToHz (60.0);
     double speed = 0.0;
+    double speedPitch = std::numeric_limits<double>::quiet_NaN(), speedRate = 0.0;
     double playPosition = 1.0e10;
     double fadePosition = 0.0;
     double startOffset = 0.0;
