@@ -55,11 +55,17 @@ void SideChainCompressor::process (float* left, float* right, const float* keyLe
     const double threshold = thresholdDb.load (std::memory_order_relaxed);
     const double slope = 1.0 - 1.0 / (double) juce::jlimit (1.0f, 40.0f, ratio);
     double reduction = 0.0;
+    const double quiet = corvane::levelSurelyBelow (threshold);
 
     for (int i = startSample; i < endSample; ++i)
     {
         auto keyLevel = [] (float k) { return std::isnan (k) ? 0.0 : juce::jmin ((double) std::abs (k), 1.0e6); };
         const double mean = 0.5 * (followerLeft.follow (keyLevel (keyLeft[i])) + followerRight.follow (keyLevel (keyRight[i])));
+        if (mean < quiet)
+        {
+            reduction = 0.0; // the gain would be exactly 1
+            continue;
+        }
         const double level = mean > 0.0 ? 20.0 * std::log10 (mean) : -96.0;
         reduction = juce::jmin ((threshold - level) * slope, 0.0);
         const auto gain = (float) std::exp2 (reduction * 0.16609640474436813);

@@ -50,4 +50,12 @@ struct EnvelopeFollower
     void reset() noexcept { value = 0.0; }
 };
 
+/** A follower value below this is more than 0.008 dB under the threshold, however the decibel
+    conversion rounds: the hard-knee gain computers give a reduction of exactly 0 for it, so they
+    skip the logarithm and the exponential. */
+inline double levelSurelyBelow (double thresholdDb) noexcept
+{
+    return 0.999 * std::pow (10.0, thresholdDb / 20.0);
+}
+
 } // namespace corvane

@@ -112,6 +112,7 @@ void ExoCompressor::process (float* left, float* right, int numSamples)
     const bool timesModulated = mAttack.isActive() || mRelease.isActive();
 
     float reduction = 0.0f;
+    const double quiet = levelSurelyBelow (threshold);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -127,12 +128,19 @@ void ExoCompressor::process (float* left, float* right, int numSamples)
         const float xR = sanitise (right[i] * inGain);
 
         const double mean = 0.5 * (followerLeft.follow (std::abs ((double) xL)) + followerRight.follow (std::abs ((double) xR)));
-        const double level = mean > 0.0 ? 20.0 * std::log10 (mean) : -96.0;
-
-        const double r = juce::jlimit (1.0, 40.0, (double) baseRatio + 40.0 * mRatio[i]);
-        const double slope = 1.0 - 1.0 / r;
-        reduction = (float) juce::jmin (((double) threshold + 46.0 * mThreshold[i] - level) * slope, 0.0);
-        const float gain = (float) std::exp2 ((double) reduction * log2Of10Over20);
+        float gain = 1.0f;
+        if (mThreshold.isActive() || ! (mean < quiet))
+        {
+            const double level = mean > 0.0 ? 20.0 * std::log10 (mean) : -96.0;
+            const double r = juce::jlimit (1.0, 40.0, (double) baseRatio + 40.0 * mRatio[i]);
+            const double slope = 1.0 - 1.0 / r;
+            reduction = (float) juce::jmin (((double) threshold + 46.0 * mThreshold[i] - level) * slope, 0.0);
+            gain = (float) std::exp2 ((double) reduction * log2Of10Over20);
+        }
+        else
+        {
+            reduction = 0.0f;
+        }
 
         float yL = delayedLeft * gain, yR = delayedRight * gain;
         if (sat > 0.0f)
