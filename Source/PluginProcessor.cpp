@@ -489,8 +489,7 @@ void ThumpvaultAudioProcessor::LinearGain::apply (float* left, float* right, int
 
 void ThumpvaultAudioProcessor::feedLevelMeter (const juce::AudioBuffer<float>& buffer)
 {
-    // getActiveEditor() checks under the processor's editor lock.
-    if (levelMeter != nullptr && getActiveEditor() != nullptr)
+    if (levelMeter != nullptr && editorOpen.load (std::memory_order_relaxed))
         levelMeter->feed (buffer, buffer.getNumSamples());
 }
 
@@ -515,9 +514,25 @@ void ThumpvaultAudioProcessor::presetLoaded()
     holdProcessing (false);
 }
 
+namespace
+{
+/** The framework's generic editor, telling the processor while it exists. */
+struct GenericEditor : public juce::GenericAudioProcessorEditor
+{
+    GenericEditor (juce::AudioProcessor& p, std::atomic<bool>& openFlag)
+        : juce::GenericAudioProcessorEditor (p), open (openFlag)
+    {
+        open = true;
+    }
+    ~GenericEditor() override { open = false; }
+
+    std::atomic<bool>& open;
+};
+} // namespace
+
 juce::AudioProcessorEditor* ThumpvaultAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new GenericEditor (*this, editorOpen);
 }
 
 //==============================================================================

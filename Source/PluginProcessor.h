@@ -102,6 +102,9 @@ private:
     void bindEnvelopeParameters();
     void readHostPosition();
     void feedLevelMeter (const juce::AudioBuffer<float>& buffer);
+    /** Set while an editor exists; the audio thread reads it instead of getActiveEditor(),
+        which takes a lock every block. */
+    std::atomic<bool> editorOpen { false };
 
     /** The MIDI the sequencer and the voice work on: the host's buffer may be small or new
         every block, so its events are copied into this one (and the sequencer's output, which

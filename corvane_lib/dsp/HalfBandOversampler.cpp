@@ -185,10 +185,11 @@ void runLanes (int shared, const float* coefficients, int extra, float extraCoef
 }
 } // namespace
 
-void HalfBandOversampler::snapStateToZero (std::array<std::array<float, 4>, maxSections>& state) noexcept
+void HalfBandOversampler::snapStateToZero (const Path& path, std::array<std::array<float, 4>, maxSections>& state) noexcept
 {
-    for (auto& section : state)
-        for (auto& v : section)
+    // The shared sections and the direct path's extra one; the rows after them stay zero.
+    for (int k = 0; k <= path.shared && k < maxSections; ++k)
+        for (auto& v : state[(size_t) k])
             snapToZero (v);
 }
 
@@ -210,7 +211,7 @@ void HalfBandOversampler::processUp (const float* const* in, float* const* up, i
             upL[2 * i + 1] = lanes[2];
             upR[2 * i + 1] = lanes[3];
         });
-    snapStateToZero (upState);
+    snapStateToZero (upPath, upState);
 }
 
 void HalfBandOversampler::processDown (const float* const* up, float* const* out, int n) noexcept
@@ -239,7 +240,7 @@ void HalfBandOversampler::processDown (const float* const* up, float* const* out
             delayR = lanes[3];
         });
     downDelay = { delayL, delayR };
-    snapStateToZero (downState);
+    snapStateToZero (downPath, downState);
 
     if (compensateLatency)
         compensateFractionalLatency (outL, outR, n);

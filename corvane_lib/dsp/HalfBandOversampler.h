@@ -41,7 +41,7 @@ private:
     };
 
     void compensateFractionalLatency (float* left, float* right, int n) noexcept;
-    static void snapStateToZero (std::array<std::array<float, 4>, maxSections>& state) noexcept;
+    static void snapStateToZero (const Path& path, std::array<std::array<float, 4>, maxSections>& state) noexcept;
 
     Path upPath, downPath;
     // Per section the four lanes' states; the direct path's extra section keeps its state in
