@@ -479,7 +479,11 @@ void Voice808::renderNextBlock (juce::AudioBuffer<float>& output, int startSampl
     if (transientOn && ! transientSounding)
         for (auto* r : { &transientGain, &transientDrive })
             advance (*r, end - begin);
-    const corvane::WavetableOscillator::BlockRead osc1Table (osc1), osc2Table (osc2);
+    std::optional<corvane::WavetableOscillator::BlockRead> osc1Table, osc2Table;
+    if (osc1On)
+        osc1Table.emplace (osc1);
+    if (osc2On)
+        osc2Table.emplace (osc2);
 
     for (int k = begin; k < end; ++k)
     {

@@ -244,6 +244,13 @@ bool ModulationEnvelope::isHoldingAtSustain() const noexcept
     return n >= 2 && hasSustain && stage == s.loopEnd && s.holdAtSustain && ! released;
 }
 
+bool ModulationEnvelope::isSettledHold() const noexcept
+{
+    // A held sample that starts at position 0 re-reads the level and stores exactly what every
+    // following held sample would store again.
+    return sampleInStage == 0 && isHoldingAtSustain();
+}
+
 int ModulationEnvelope::samplesInsideStage (int limit) const noexcept
 {
     if (stages == nullptr || startRequested || releaseRequested || finished || limit <= 0 || isHoldingAtSustain())
@@ -264,7 +271,7 @@ int ModulationEnvelope::samplesInsideStage (int limit) const noexcept
 
 int ModulationEnvelope::renderBlock (float* out, int numSamples, bool stopAtFinish) noexcept
 {
-    int i = 0, holds = 0;
+    int i = 0;
     while (i < numSamples)
     {
         if (const int run = samplesInsideStage (numSamples - i); run > 0)
@@ -278,17 +285,15 @@ int ModulationEnvelope::renderBlock (float* out, int numSamples, bool stopAtFini
             i += run;
             counter += run;
             stages->stagePosition.store ((float) ((sampleInStage - 1) / unitLength), std::memory_order_relaxed);
-            holds = 0;
             continue;
         }
 
+        const bool settledHold = isSettledHold();
         out[i++] = process();
         if (stopAtFinish && finished)
             break;
 
-        // Two held samples in a row leave nothing that a third would change.
-        holds = isHoldingAtSustain() ? holds + 1 : 0;
-        if (holds >= 2)
+        if (settledHold)
         {
             std::fill (out + i, out + numSamples, out[i - 1]);
             i = numSamples;
@@ -299,7 +304,7 @@ int ModulationEnvelope::renderBlock (float* out, int numSamples, bool stopAtFini
 
 void ModulationEnvelope::skip (int numSamples) noexcept
 {
-    int i = 0, holds = 0;
+    int i = 0;
     while (i < numSamples)
     {
         if (const int run = samplesInsideStage (numSamples - i); run > 0)
@@ -309,14 +314,13 @@ void ModulationEnvelope::skip (int numSamples) noexcept
             i += run;
             counter += run;
             stages->stagePosition.store ((float) ((sampleInStage - 1) / unitLength), std::memory_order_relaxed);
-            holds = 0;
             continue;
         }
 
+        const bool settledHold = isSettledHold();
         process();
         ++i;
-        holds = isHoldingAtSustain() ? holds + 1 : 0;
-        if (holds >= 2)
+        if (settledHold)
             break;
     }
 }

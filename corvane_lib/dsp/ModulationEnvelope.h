@@ -64,6 +64,8 @@ private:
     float mapPolarity (float level) const noexcept;
     /** The next process() call holds the sustain level. */
     bool isHoldingAtSustain() const noexcept;
+    /** The next process() call holds, and the ones after it would change nothing more. */
+    bool isSettledHold() const noexcept;
     /** How many of the next `limit` samples lie strictly inside the current stage, so that
         process() would only evaluate the curve for them; 0 when the next sample needs care. */
     int samplesInsideStage (int limit) const noexcept;
