@@ -6,17 +6,7 @@ namespace
 {
 using namespace referencescenarios;
 
-class LimiterOnSilence : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        content = perfstates::makeContentFolder ("limiter-silence");
-        perfstates::useContentFolder (content);
-    }
-    void TearDown() override { content.deleteRecursively(); }
-    juce::File content;
-};
+class LimiterOnSilence : public referencescenarios::WithPerformanceContent {};
 
 TEST_F (LimiterOnSilence, ShortcutsOnSilenceAndQuietSignalsChangeNothing)
 {

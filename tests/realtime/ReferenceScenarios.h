@@ -4,6 +4,8 @@
 
 #include "bench/PerformanceStates.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <tuple>
 
@@ -21,6 +23,20 @@ struct Scenario
     double seconds;
     /** Key events: time (s), note, on. */
     std::vector<std::tuple<double, int, bool>> keys;
+};
+
+/** A test with the deterministic performance content folder in use, named after its suite. */
+class WithPerformanceContent : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        content = perfstates::makeContentFolder (::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name());
+        perfstates::useContentFolder (content);
+    }
+    void TearDown() override { content.deleteRecursively(); }
+
+    juce::File content;
 };
 
 inline std::vector<Scenario> scenarios()

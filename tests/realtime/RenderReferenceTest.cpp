@@ -16,17 +16,7 @@ juce::File referenceFile (const Scenario& s)
     return juce::File (__FILE__).getParentDirectory().getParentDirectory().getChildFile ("data/reference-" + juce::String (s.name) + ".txt");
 }
 
-class RenderReference : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        content = perfstates::makeContentFolder ("reference");
-        perfstates::useContentFolder (content);
-    }
-    void TearDown() override { content.deleteRecursively(); }
-    juce::File content;
-};
+class RenderReference : public referencescenarios::WithPerformanceContent {};
 
 TEST_F (RenderReference, EngineMatchesItsRecordedOutput)
 {

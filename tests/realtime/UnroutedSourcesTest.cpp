@@ -9,17 +9,7 @@
 
 namespace
 {
-class UnroutedSources : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        content = perfstates::makeContentFolder ("unrouted-sources");
-        perfstates::useContentFolder (content);
-    }
-    void TearDown() override { content.deleteRecursively(); }
-    juce::File content;
-};
+class UnroutedSources : public referencescenarios::WithPerformanceContent {};
 
 void route (ThumpvaultAudioProcessor& p, int source, const juce::String& destination, float amount)
 {
