@@ -151,28 +151,48 @@ void MegaChorus::processChunk (float* left, float* right, int n, int modulationO
 
     slowChorus.process (left, right, n);
 
-    // 2. The main chorus.
-    const float g = voiceGain[voiceCount - 1];
+    // 2. The main chorus: settings and LFO phases sample by sample, the sines in one vector pass,
+    //    then the taps.
+    auto& [dAt, oAt, mAt, fbAt, sweep1, sweep2, phase1, phase2] = scratch;
+    auto& shape = lfo.getCurrentShape();
+    const bool sineShape = &shape == &lfo.sineShape;
     for (int i = 0; i < n; ++i)
     {
         const int mi = modulationOffset + i;
-        const float xL = left[i], xR = right[i];
-
         const float r = juce::jlimit (0.00001f, 4.0f, rate.getNextValue() + 4.0f * mRate[mi]);
-        const float d = juce::jlimit (0.0f, 20.0f, depth.getNextValue() + 20.0f * mDepth[mi]);
-        const float o = juce::jlimit (0.0f, 30.0f, baseOffset + 30.0f * mOffset[mi]);
-        const float m = juce::jlimit (0.0f, 1.0f, mix.getNextValue() + mMix[mi]);
-        const float fb = juce::jlimit (0.0f, 0.95f, feedback + mFeedback[mi]);
+        dAt[i] = juce::jlimit (0.0f, 20.0f, depth.getNextValue() + 20.0f * mDepth[mi]);
+        oAt[i] = juce::jlimit (0.0f, 30.0f, baseOffset + 30.0f * mOffset[mi]);
+        mAt[i] = juce::jlimit (0.0f, 1.0f, mix.getNextValue() + mMix[mi]);
+        fbAt[i] = juce::jlimit (0.0f, 0.95f, feedback + mFeedback[mi]);
 
         if (r != lfoRate)
         {
             lfoRate = r;
-            lfo.getCurrentShape().setFrequency (r);
+            shape.setFrequency (r);
             lfo2.setFrequency (0.5 * r);
         }
 
-        const float s1 = lfo.process();
-        const float sweep = (0.5f * s1 + 0.5f) * d + o;
+        if (sineShape)
+            phase1[i] = lfo.sineShape.advance();
+        else
+            sweep1[i] = shape.process();
+        phase2[i] = lfo2.advance();
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (sineShape)
+            sweep1[i] = SineLFO::valueAt (phase1[i]);
+        sweep2[i] = SineLFO::valueAt (phase2[i]);
+    }
+
+    const float g = voiceGain[voiceCount - 1];
+    for (int i = 0; i < n; ++i)
+    {
+        const float xL = left[i], xR = right[i];
+        const float d = dAt[i], o = oAt[i], m = mAt[i], fb = fbAt[i];
+
+        const float sweep = (0.5f * sweep1[i] + 0.5f) * d + o;
         const float tapA = lineA.readMs (sweep + 1.0f);
         const float tapB = lineB.readMs (sweep + 2.0f);
         const float wetL = 2.0f * tapA - tapB;
@@ -181,8 +201,7 @@ void MegaChorus::processChunk (float* left, float* right, int n, int modulationO
         const float dryGain = 2.0f * juce::jmin (1.0f - m, 0.5f);
         const float wetGain = 2.0f * juce::jmin (m, 0.5f);
 
-        const float s2 = lfo2.process();
-        const float centre = 0.5f * lineC.readMs ((0.5f * s2 + 0.5f) * d + 1.0f);
+        const float centre = 0.5f * lineC.readMs ((0.5f * sweep2[i] + 0.5f) * d + 1.0f);
 
         left[i] = wetGain * (g * wetL + centre) + dryGain * xL;
         right[i] = wetGain * (g * wetR + centre) + dryGain * xR;

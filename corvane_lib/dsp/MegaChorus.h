@@ -73,6 +73,12 @@ private:
     float lastLeft = 0.0f, lastRight = 0.0f, lastCentre = 0.0f;
     float lfoRate = -1.0f;
     std::array<float, maxChunk> lowBandLeft {}, lowBandRight {};
+    /** The main chorus's per-sample settings and LFO phases, worked out before its taps. */
+    struct Scratch
+    {
+        std::array<float, maxChunk> depth, offset, mix, feedback, sweep1, sweep2;
+        std::array<double, maxChunk> phase1, phase2;
+    } scratch;
 
     JUCE_DECLARE_NON_COPYABLE (MegaChorus)
 };

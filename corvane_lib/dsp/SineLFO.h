@@ -12,10 +12,21 @@ class SineLFO : public Oscillator
 {
 public:
     using Oscillator::process;
-    float process() override
+    float process() override { return valueAt (advance()); }
+
+    /** Moves one sample on and returns the new phase: process() is valueAt (advance()). */
+    double advance() noexcept
     {
         advancePhase();
-        return (float) juce::dsp::FastMathApproximations::sin (phase * twoPi - juce::MathConstants<double>::pi);
+        return phase;
+    }
+
+    /** The output at a phase; free of state, so a block of phases can be turned into values
+        in one vectorised pass. */
+    static float valueAt (double p) noexcept
+    {
+        return (float) juce::dsp::FastMathApproximations::sin (p * juce::MathConstants<double>::twoPi
+                                                               - juce::MathConstants<double>::pi);
     }
 };
 

@@ -33,11 +33,21 @@ void StereoChorus::process (float* l, float* r, int numSamples)
     if (l == nullptr || r == nullptr)
         return;
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += chunk)
+        processChunk (l + start, r + start, juce::jmin (chunk, numSamples - start));
+}
+
+void StereoChorus::processChunk (float* l, float* r, int n) noexcept
+{
+    // The ramps and LFO phases first, in the order a sample-by-sample pass takes them; then the
+    // sines, which depend on nothing but their phase and so run as one vector pass; then the taps.
+    double phase1[chunk], phase2[chunk];
+    float depthAt[chunk], mixAt[chunk], sweep1[chunk], sweep2[chunk];
+    for (int i = 0; i < n; ++i)
     {
         const float rt = rate.getNextValue();
-        const float d = depth.getNextValue();
-        const float m = mix.getNextValue();
+        depthAt[i] = depth.getNextValue();
+        mixAt[i] = mix.getNextValue();
 
         if (rt != lastRate)
         {
@@ -45,9 +55,19 @@ void StereoChorus::process (float* l, float* r, int numSamples)
             lfo.setFrequency (rt);
             lfo2.setFrequency (0.75 * rt);
         }
+        phase1[i] = lfo.advance();
+        phase2[i] = lfo2.advance();
+    }
 
-        const float s1 = lfo.process();
-        const float s2 = lfo2.process();
+    for (int i = 0; i < n; ++i)
+    {
+        sweep1[i] = SineLFO::valueAt (phase1[i]);
+        sweep2[i] = SineLFO::valueAt (phase2[i]);
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float s1 = sweep1[i], s2 = sweep2[i], d = depthAt[i], m = mixAt[i];
         const float xL = l[i], xR = r[i];
 
         const float tL = left.readMs ((0.5f + 0.5f * s1) * d + offset + 1.0f);

@@ -31,6 +31,10 @@ public:
     SineLFO lfo, lfo2;
 
 private:
+    /** Samples per pass, their per-sample settings held on the stack. */
+    static constexpr int chunk = 256;
+    void processChunk (float* l, float* r, int n) noexcept;
+
     float lastRate = -1.0f;
 };
 
