@@ -443,8 +443,9 @@ void Voice808::renderNextBlock (juce::AudioBuffer<float>& output, int startSampl
     renderModulationEnvelope (modEnvelope2, env2, begin, end, modEnv2Source);
 
     lockLFOsToHost (startSample);
-    lfo1.setFrequency (lfo1Rate);
-    lfo2.setFrequency (lfo2Rate);
+    for (auto [lfo, hz] : { std::pair { &lfo1, lfo1Rate }, std::pair { &lfo2, lfo2Rate } })
+        if (lfo->frequency != (double) hz)
+            lfo->setFrequency (hz);
     const corvane::WavetableOscillator::BlockRead lfo1Table (lfo1), lfo2Table (lfo2);
     renderLFO (lfo1, lfo1Gain, lfo1Smoothing, lfo1Smoothed, l1, begin, end, matrix.readsSource (lfo1Source));
     renderLFO (lfo2, lfo2Gain, lfo2Smoothing, lfo2Smoothed, l2, begin, end, matrix.readsSource (lfo2Source));
