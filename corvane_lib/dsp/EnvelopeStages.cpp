@@ -1,4 +1,5 @@
 #include "EnvelopeStages.h"
+#include "corvane_lib/util/Numbers.h"
 
 #include <cmath>
 
@@ -155,10 +156,10 @@ void EnvelopeStages::readFromXml (const juce::XmlElement& e)
                 list.add (convert (t));
     };
 
-    fill (times, "times", [] (const juce::String& t) { return cleanTime (t.getFloatValue()); });
-    fill (amps, "amps", [] (const juce::String& t) { return cleanLevel (t.getFloatValue()); });
+    fill (times, "times", [] (const juce::String& t) { return cleanTime ((float) readDouble (t)); });
+    fill (amps, "amps", [] (const juce::String& t) { return cleanLevel ((float) readDouble (t)); });
     fill (curveTypes, "curveTypes", [] (const juce::String& t) { return t.getIntValue(); });
-    fill (curves, "curves", [] (const juce::String& t) { return cleanCurve (t.getFloatValue()); });
+    fill (curves, "curves", [] (const juce::String& t) { return cleanCurve ((float) readDouble (t)); });
 
     // Times and levels pair up into points; the shorter list decides how many there are.
     while (times.size() > maxPoints) times.removeLast();

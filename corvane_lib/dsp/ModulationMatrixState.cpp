@@ -1,4 +1,5 @@
 #include "ModulationMatrixState.h"
+#include "corvane_lib/util/Numbers.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -155,7 +156,7 @@ void ModulationMatrixState::readFromXml (const juce::XmlElement* e)
             r.destIndex = e->getIntAttribute (rowAttribute (i, "dest"), r.destIndex);
             r.destName = e->getStringAttribute (rowAttribute (i, "destName"), r.destName);
             r.enabled = e->getBoolAttribute (rowAttribute (i, "enabled"), r.enabled);
-            r.modAmt = (float) e->getDoubleAttribute (rowAttribute (i, "modAmt"), r.modAmt);
+            r.modAmt = (float) doubleAttribute (*e, rowAttribute (i, "modAmt"), r.modAmt);
 
             // A damaged or foreign document must not route to something that does not exist.
             if (! isValidSource (r.sourceIndex))

@@ -1,4 +1,5 @@
 #include "ExoAudioParameter.h"
+#include "corvane_lib/util/Numbers.h"
 
 #include "PopupDisplayComponent.h"
 #include "corvane_lib/dsp/ModulationMatrixState.h"
@@ -85,7 +86,7 @@ juce::String ExoAudioParameter::getLabel() const
 
 float ExoAudioParameter::getValueForText (const juce::String& text) const
 {
-    return text.getFloatValue();
+    return (float) readDouble (text);
 }
 
 juce::String ExoAudioParameter::getCurrentValueAsText() const

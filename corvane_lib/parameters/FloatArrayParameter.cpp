@@ -1,4 +1,5 @@
 #include "FloatArrayParameter.h"
+#include "corvane_lib/util/Numbers.h"
 
 namespace corvane
 {
@@ -21,7 +22,7 @@ void FloatArrayParameter::setFromString (const juce::String& text)
     for (size_t i = 0; i < count; ++i)
     {
         const auto& token = tokens[(int) i];
-        values[i] = raw ? token.getFloatValue() : (float) token.getIntValue() * 0.01f;
+        values[i] = raw ? (float) readDouble (token) : (float) token.getIntValue() * 0.01f;
     }
 
     for (int i = (int) listeners.size(); --i >= 0;)

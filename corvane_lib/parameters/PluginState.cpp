@@ -1,4 +1,5 @@
 #include "PluginState.h"
+#include "corvane_lib/util/Numbers.h"
 
 #include "corvane_lib/dsp/EffectRackOrder.h"
 #include "corvane_lib/dsp/EnvelopeStages.h"
@@ -402,7 +403,7 @@ void PluginState::readParameters (const juce::XmlElement& root)
     {
         auto v = p->getDefaultValue();
         if (root.hasAttribute (p->getID()))
-            v = (float) root.getDoubleAttribute (p->getID());
+            v = (float) doubleAttribute (root, p->getID());
 
         if (loadedPresetVersion == 0 && exoProcessor != nullptr)
             v = exoProcessor->LoadingOldParameterValueFromPreset (p->getID(), v);

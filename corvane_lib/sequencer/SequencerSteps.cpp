@@ -1,4 +1,5 @@
 #include "SequencerSteps.h"
+#include "corvane_lib/util/Numbers.h"
 
 #include "corvane_lib/parameters/PluginState.h"
 #include "corvane_lib/util/SafeNames.h"
@@ -47,8 +48,9 @@ bool readCoordinate (const juce::String& token, int& out)
 {
     if (! isNumber (token))
         return false;
-    const auto v = (juce::int64) std::trunc (token.getDoubleValue());
-    if (v < -maxCoordinate || v > maxCoordinate)
+    // Compared as a double first: converting one beyond the integer range is undefined.
+    const auto v = std::trunc (readDouble (token));
+    if (! (v >= -maxCoordinate && v <= maxCoordinate))
         return false;
     out = (int) v;
     return true;
@@ -77,7 +79,7 @@ juce::Result readCells (const juce::String& text, int version, juce::Array<Seque
             || (groupSize == 4 && ! readCoordinate (t[3], flag)))
             return juce::Result::fail ("cell " + juce::String (g + 1) + " is not a list of numbers");
 
-        const auto length = t[2].getDoubleValue();
+        const auto length = readDouble (t[2]);
         if (! std::isfinite (length))
             return juce::Result::fail ("cell " + juce::String (g + 1) + " has no usable length");
 
@@ -179,7 +181,7 @@ juce::Result SequencerSteps::setStateFromXML (const juce::XmlElement* element)
     auto newSpeed = speed;
     if (element->hasAttribute ("Speed"))
     {
-        newSpeed = element->getDoubleAttribute ("Speed");
+        newSpeed = doubleAttribute (*element, "Speed");
         if (! std::isfinite (newSpeed))
             return juce::Result::fail ("the speed is not a number");
     }
