@@ -32,6 +32,38 @@ struct DocumentShape
     bool instructionAfterFirstElement = false;
 };
 
+/** A character reference the framework's parser cannot take: "&#x" whose digits run into the
+    end of the text makes it step past the terminator (reading beyond the string), and a code
+    point beyond Unicode becomes bytes its strings cannot walk. Each must be digits closed by ";"
+    and at most U+10FFFF. */
+bool hasMalformedCharacterReference (const juce::String& text)
+{
+    for (auto p = text.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        if (*p != '&' || p[1] != '#')
+            continue;
+
+        auto q = p + 2;
+        const bool hex = *q == 'x' || *q == 'X';
+        if (hex)
+            ++q;
+        juce::int64 code = 0;
+        int digits = 0;
+        for (; ! q.isEmpty() && *q != ';'; ++q, ++digits)
+        {
+            const int digit = hex ? juce::CharacterFunctions::getHexDigitValue (*q)
+                                  : (juce::CharacterFunctions::isDigit (*q) ? (int) (*q - '0') : -1);
+            if (digit < 0 || digits >= 8)
+                return true;
+            code = code * (hex ? 16 : 10) + digit;
+        }
+        if (*q != ';' || digits == 0 || code > 0x10ffff)
+            return true;
+        p = q;
+    }
+    return false;
+}
+
 DocumentShape scanShape (const juce::String& text)
 {
     DocumentShape shape;
@@ -121,6 +153,11 @@ std::unique_ptr<juce::XmlElement> parseCompleteXml (const juce::String& text, ju
     if (shape.deepest > maxNestingDepth)
     {
         error = "elements nested deeper than " + juce::String (maxNestingDepth) + " levels";
+        return {};
+    }
+    if (hasMalformedCharacterReference (text))
+    {
+        error = "a malformed character reference";
         return {};
     }
     if (shape.instructionAfterFirstElement)

@@ -20,6 +20,11 @@ TEST (XmlParsing, AcceptsCompleteDocumentsAndRefusesDamagedOnes)
         // The framework's parser loops for ever on these; they must be refused before it runs.
         { "processing instruction then text inside the root", "<PluginState><?x a?>text</PluginState>", false },
         { "the same after a stray closing tag", "</a><PluginState><?x?>P</PluginState>", false },
+        { "character references", "<PluginState a=\"x&#13;&#x1F600;&amp;\"/>", true },
+        { "hex character reference cut off by the end", "<s>&#x", false },
+        { "hex character reference with a stray digit", "<s>&#x4g;</s>", false },
+        { "character reference beyond Unicode", "<s a=\"&#xFFFFFFFF;\"/>", false },
+        { "character reference without digits", "<s a=\"&#;\"/>", false },
         { "one where a tag seems to go on", "<Seq a=\"1\" b=\"2=\"20 x<?xml v=\"1\"?>P\"/>", false },
         { "empty", "", false },
     };
