@@ -77,14 +77,7 @@ juce::AudioBuffer<float> renderPhrase (juce::AudioProcessor& p)
     return out;
 }
 
-int firstBadSample (const juce::AudioBuffer<float>& b)
-{
-    for (int ch = 0; ch < b.getNumChannels(); ++ch)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            if (! std::isfinite (b.getSample (ch, i)) || std::abs (b.getSample (ch, i)) > 1.0f)
-                return i;
-    return -1;
-}
+using testsupport::firstBadSample;
 } // namespace
 
 class Concurrency : public testsupport::ProcessorTest {};

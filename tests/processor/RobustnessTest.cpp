@@ -17,15 +17,7 @@ juce::MemoryBlock stateOf (juce::AudioProcessor& p)
     return block;
 }
 
-/** Index of the first NaN, infinity or over-ceiling sample, or -1. */
-int firstBadSample (const juce::AudioBuffer<float>& b)
-{
-    for (int ch = 0; ch < b.getNumChannels(); ++ch)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            if (! std::isfinite (b.getSample (ch, i)) || std::abs (b.getSample (ch, i)) > ceiling)
-                return i;
-    return -1;
-}
+int firstBadSample (const juce::AudioBuffer<float>& b) { return testsupport::firstBadSample (b, ceiling); }
 
 juce::MidiMessage randomMessage (juce::Random& r)
 {

@@ -5,8 +5,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace testsupport
 {
+/** Index of the first NaN, infinity or sample beyond the ceiling in any channel, or -1. */
+inline int firstBadSample (const juce::AudioBuffer<float>& b, float ceiling = 1.0f)
+{
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        for (int i = 0; i < b.getNumSamples(); ++i)
+            if (! std::isfinite (b.getSample (ch, i)) || std::abs (b.getSample (ch, i)) > ceiling)
+                return i;
+    return -1;
+}
+
 /** Sets every host parameter to a reproducible non-default value. */
 inline void randomiseParameters (juce::AudioProcessor& processor, int seed)
 {

@@ -18,15 +18,6 @@ juce::Array<juce::File> reproducers (const char* target)
     return files;
 }
 
-bool finiteAndBounded (const juce::AudioBuffer<float>& b)
-{
-    for (int ch = 0; ch < b.getNumChannels(); ++ch)
-        for (int i = 0; i < b.getNumSamples(); ++i)
-            if (! std::isfinite (b.getSample (ch, i)) || std::abs (b.getSample (ch, i)) > 1.0f)
-                return false;
-    return true;
-}
-
 void renderANote (juce::AudioProcessor& p, const juce::File& input)
 {
     juce::AudioBuffer<float> buffer (2, 64);
@@ -34,7 +25,7 @@ void renderANote (juce::AudioProcessor& p, const juce::File& input)
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::noteOn (1, 36, 1.0f), 0);
     p.processBlock (buffer, midi);
-    EXPECT_TRUE (finiteAndBounded (buffer)) << input.getFullPathName();
+    EXPECT_EQ (testsupport::firstBadSample (buffer), -1) << input.getFullPathName();
 }
 } // namespace
 
