@@ -7,6 +7,7 @@
 #include "TransientPlayback.h"
 #include "Voice808.h"
 #include "WavePlayer.h"
+#include "ZipThread.h"
 #include "corvane_lib/processor/ExoAudioProcessor.h"
 #include "corvane_lib/sequencer/StepSequencer.h"
 
@@ -57,6 +58,8 @@ public:
     std::unique_ptr<StudioEffectRack> effectRack;
     std::unique_ptr<MatrixRowAmounts> rowAmounts;
     CorvaneLimiter limiter;
+    /** Bank zip export and import; held here so that a job outlives the editor that started it. */
+    ZipThread zipJob;
 
     /** Overrides the content folder (tests and portable set-ups use THUMPVAULT_CONTENT_DIR). */
     static juce::File getDefaultContentFolder();
