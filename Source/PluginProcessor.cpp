@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "HalvardLookAndFeel.h"
 #include "ParameterCatalogue.h"
 #include "ThumpvaultIdentifiers.h"
 #include "corvane_lib/dsp/EffectRackOrder.h"
@@ -18,6 +19,12 @@ constexpr float outputCeiling = 0.9998999834060669f;
 //==============================================================================
 ThumpvaultAudioProcessor::ThumpvaultAudioProcessor()
 {
+    {
+        auto lookAndFeel = std::make_unique<HalvardLookAndFeel>();
+        lookAndFeel->setColourScheme();
+        lookAndFeel->pluginState = &pluginState;
+        pluginState.lookAndFeel = std::move (lookAndFeel);
+    }
     setUpContentFolders();
 
     pluginState.setModulationState (std::make_unique<corvane::ModulationMatrixState> (

@@ -83,6 +83,12 @@ public:
     }
 
     float getCurrentValue (int dest) const noexcept;
+    /** The value the audio thread publishes for a destination once per block, for displays to
+        read on their own timers; null for an index outside the table. Lives as long as this. */
+    const std::atomic<float>* getCurrentValueSource (int dest) const noexcept
+    {
+        return dest >= 0 && dest < numCurrentValues ? &currentValues[(size_t) dest] : nullptr;
+    }
     void setCurrentValue (int dest, float value) noexcept;
 
     /** The processor's callback lock, or a private one while no processor is attached. */
