@@ -125,6 +125,12 @@ void Wavetable::referToDataFrom (Wavetable* other)
     notify (sizeChanged);
 }
 
+juce::String Wavetable::getName() const
+{
+    const juce::ScopedLock sl (writeLock);
+    return name;
+}
+
 bool Wavetable::updateTableFromFile (const juce::String& fileName, bool notifyOnSuccess)
 {
     if (locked || fileName.isEmpty())

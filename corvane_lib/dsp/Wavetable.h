@@ -100,6 +100,8 @@ public:
 
     //==============================================================================
     const juce::String& getID() const noexcept { return id; }
+    /** The display name, read safely while another thread may be loading the table. */
+    juce::String getName() const;
     /** Current length; message-thread use. */
     int getLength() const;
     /** A copy of the current samples; message-thread use (allocates). */
