@@ -41,7 +41,8 @@ LFOComponent::LFOComponent (corvane::Wavetable& wavetable, const juce::String& t
 
     phaseSlider.setSliderStyle (juce::Slider::LinearBar);
     phaseSlider.setRange (0.0, 10.0);
-    phaseSlider.setTextBoxStyle (juce::Slider::TextBoxLeft, true, 80, 20);
+    phaseSlider.setTextBoxStyle (juce::Slider::NoTextBox, true, 80, 20);
+    phaseSlider.setTooltip (TRANS ("Where in its cycle the LFO starts"));
     phaseSlider.addListener (this);
     addAndMakeVisible (phaseSlider);
 
@@ -117,12 +118,32 @@ void LFOComponent::buttonClicked (juce::Button* button)
         updatePreview();
 }
 
+void LFOComponent::PhaseBar::paint (juce::Graphics& g)
+{
+    const auto area = getLocalBounds().toFloat().reduced (0.5f);
+    g.setColour (juce::Colours::lightgrey.withAlpha (0.1f));
+    g.fillRoundedRectangle (area, 3.0f);
+    juce::Slider::paint (g);
+    g.setColour (juce::Colours::lightgrey.withAlpha (0.6f));
+    g.drawRoundedRectangle (area, 3.0f, 1.0f);
+
+    const auto percent = juce::roundToInt (100.0 * valueToProportionOfLength (getValue()));
+    const auto text = TRANS ("Phase") + " " + juce::String (percent) + "%";
+    g.setFont (juce::Font ((float) getHeight() * 0.8f));
+    // A shadow keeps the text readable over the bright bar and the dark track alike.
+    g.setColour (juce::Colours::black.withAlpha (0.6f));
+    g.drawText (text, getLocalBounds().translated (1, 1), juce::Justification::centred, false);
+    g.setColour (juce::Colours::white);
+    g.drawText (text, getLocalBounds(), juce::Justification::centred, false);
+}
+
 void LFOComponent::resized()
 {
     waveSelector.setBoundsRelative (0.05f, 0.08f, 0.5f, 0.42f);
     titleLabel.setBoundsRelative (0.2f, 0.0f, 0.6f, 0.04f);
     destinations.setBoundsRelative (0.65f, 0.0f, 0.35f, 1.0f);
-    phaseSlider.setBoundsRelative (0.05f, 0.5f, 0.5f, 0.05f);
+    // A little taller than a twentieth so its text stays readable at half size.
+    phaseSlider.setBoundsRelative (0.05f, 0.5f, 0.5f, 0.072f);
     speedKnob.setBounds (40, 162, 56, 56);
     gainKnob.setBounds (120, 162, 56, 56);
     smoothKnob.setBounds (200, 162, 56, 56);

@@ -35,6 +35,12 @@ public:
     void buttonClicked (juce::Button*) override;
 
 private:
+    /** The phase as a bar with its value written in, legible at the bar's small height. */
+    struct PhaseBar : public juce::Slider
+    {
+        void paint (juce::Graphics&) override;
+    };
+
     void parameterChanged (corvane::ExoAudioParameter&) override { updatePreview(); }
     /** The drawn cycle follows phase, smoothing and polarity however they were changed. */
     void updatePreview();
@@ -45,7 +51,7 @@ private:
     corvane::Knob speedKnob, gainKnob;
     juce::Label speedCaption, gainCaption;
     juce::ToggleButton retrigButton { TRANS ("Retrig") };
-    juce::Slider phaseSlider;
+    PhaseBar phaseSlider;
     juce::ToggleButton bipolarButton { TRANS ("Bipolar") };
     corvane::Knob smoothKnob;
     juce::Label smoothCaption;

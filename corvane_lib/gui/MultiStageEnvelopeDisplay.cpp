@@ -127,6 +127,13 @@ void MultiStageEnvelopeDisplay::paint (juce::Graphics& g)
     const auto accent = findColour (accentColourId, true);
     const int count = getNumPoints();
     const float bottom = pointOffset + levelHeight;
+
+    // A faint unit grid gives the drawn times a scale.
+    g.setColour (juce::Colours::lightgrey.withAlpha ((juce::uint8) 0x18));
+    for (int unit = 1; unit < 4; ++unit)
+        g.fillRect (pointOffset + (float) unit * pixelsPerUnit, pointOffset, 1.0f, levelHeight);
+    g.fillRect (pointOffset, bottom, (float) getWidth() - pointOffset, 1.0f);
+    g.fillRect (pointOffset, pointOffset, (float) getWidth() - pointOffset, 1.0f);
     const juce::ColourGradient fillGradient (accent.withAlpha ((juce::uint8) 0x99), 0.0f, 0.0f,
                                              accent.withAlpha ((juce::uint8) 0x1a), 0.0f, (float) getHeight(), false);
 
