@@ -1,0 +1,10 @@
+#pragma once
+
+#include "RackComponent.h"
+
+/** The rack's Compressor panel. */
+class CompressorGUI : public RackComponent
+{
+public:
+    explicit CompressorGUI (corvane::PluginState& state);
+};

@@ -1,0 +1,9 @@
+#include "LowpassHighpassGUI.h"
+
+#include "ThumpvaultIdentifiers.h"
+
+LowpassHighpassGUI::LowpassHighpassGUI (corvane::PluginState& state)
+    : RackComponent (state, "Filter", "rack.lowHigh", LOWPASSHIGHPASS_ON, 220)
+{
+    addKnobs ({ { HIGHPASS_CUTOFF, 24, 82 }, { HIGHPASS_RES, 131, 82 }, { LOWPASS_CUTOFF, 238, 82 }, { LOWPASS_RES, 345, 82 } });
+}
