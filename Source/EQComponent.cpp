@@ -1,7 +1,6 @@
 #include "EQComponent.h"
 
-#include "Artwork.h"
-#include "KnobModulation.h"
+#include "KnobBinding.h"
 #include "MultiEQ.h"
 #include "corvane_lib/parameters/PluginState.h"
 
@@ -21,14 +20,10 @@ EQComponent::EQComponent (corvane::PluginState& state, MultiEQ* eq)
                                                 (juce::uint8) (bandColour.getGreen() / 1.1f),
                                                 (juce::uint8) (bandColour.getBlue() / 1.1f), bandColour.getAlpha()));
         bandColour = bandColour.withRotatedHue (0.1f);
-        knob.setFilmstrip (Artwork::get ("knobSmall"), true);
 
         if (equaliser != nullptr && b < equaliser->bandIds.size())
         {
-            auto& parameter = pluginState.getParameter (equaliser->bandIds[b].bandwidth);
-            parameter.bind (&knob);
-            knob.setComponentID (parameter.getID());
-            attachModulation (knob, parameter, pluginState);
+            bindKnobToParameter (pluginState, equaliser->bandIds[b].bandwidth, knob);
         }
         // After the binding, so the band has its new Q when the curve is recomputed.
         knob.addListener (this);
@@ -38,9 +33,8 @@ EQComponent::EQComponent (corvane::PluginState& state, MultiEQ* eq)
 
 EQComponent::~EQComponent()
 {
-    if (equaliser != nullptr)
-        for (int b = 0; b < juce::jmin (EQDisplay::numBands, equaliser->bandIds.size()); ++b)
-            pluginState.getParameter (equaliser->bandIds[b].bandwidth).unBind();
+    for (auto& knob : qKnobs)
+        releaseParameterBindings (pluginState, { &knob });
 }
 
 void EQComponent::resized()

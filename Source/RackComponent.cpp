@@ -1,19 +1,20 @@
 #include "RackComponent.h"
 
-#include "Artwork.h"
 #include "EffectRackGUI.h"
-#include "KnobModulation.h"
+#include "KnobBinding.h"
 #include "corvane_lib/parameters/PluginState.h"
 
 RackComponent::RackComponent (corvane::PluginState& state, const juce::String& panelTitle,
                               const juce::String& artName, const juce::String& powerId, int height)
-    : pluginState (state), title (panelTitle), background (Artwork::get (artName)), powerParameterId (powerId)
+    : pluginState (state), title (panelTitle), powerParameterId (powerId)
 {
     setSize (449, height);
 
-    powerButton.setImages (Artwork::get ("rack.power.off"), Artwork::get ("rack.power.over"), Artwork::get ("rack.power.on"));
-    upButton.setImages (Artwork::get ("rack.up.off"), Artwork::get ("rack.up.over"), Artwork::get ("rack.up.on"));
-    downButton.setImages (Artwork::get ("rack.down.off"), Artwork::get ("rack.down.over"), Artwork::get ("rack.down.on"));
+    juce::ignoreUnused (artName);
+    upButton.setButtonText (juce::String::charToString (0x25b2));
+    downButton.setButtonText (juce::String::charToString (0x25bc));
+    powerButton.onOffText = true;
+    powerButton.setTooltip ("Switch the " + title + " on or off");
     upButton.setClickingTogglesState (false);
     downButton.setClickingTogglesState (false);
     upButton.setTooltip ("Move " + title + " earlier in the chain");
@@ -29,9 +30,9 @@ RackComponent::RackComponent (corvane::PluginState& state, const juce::String& p
 
 RackComponent::~RackComponent()
 {
-    pluginState.getParameter (powerParameterId).unBind();
+    releaseParameterBindings (pluginState, { &powerButton });
     for (auto& knob : knobs)
-        pluginState.getParameter (knob->getComponentID()).unBind();
+        releaseParameterBindings (pluginState, { knob.get() });
 }
 
 void RackComponent::addKnobs (std::initializer_list<KnobPlace> places)
@@ -39,12 +40,9 @@ void RackComponent::addKnobs (std::initializer_list<KnobPlace> places)
     for (auto& place : places)
     {
         auto knob = std::make_unique<corvane::Knob>();
-        knob->setFilmstrip (Artwork::get ("knobA"), true);
-        auto& parameter = pluginState.getParameter (place.parameterId);
-        parameter.bind (knob.get());
-        knob->setComponentID (place.parameterId);
-        attachModulation (*knob, parameter, pluginState);
+        bindKnobToParameter (pluginState, place.parameterId, *knob);
         knob->setBounds (place.x, place.y, 73, 73);
+        captions.add (place.caption);
         addAndMakeVisible (*knob);
         knobs.push_back (std::move (knob));
     }
@@ -91,4 +89,13 @@ void RackComponent::drawFallbackBackground (juce::Graphics& g) const
     g.setColour (juce::Colour (0xffd3d3d3));
     g.setFont (juce::Font (22.0f, juce::Font::bold));
     g.drawText (title.toUpperCase(), 52, 8, 300, 28, juce::Justification::centredLeft);
+
+    g.setFont (juce::Font (15.0f, juce::Font::bold));
+    g.setColour (juce::Colour (0xffd3d3d3).withAlpha (0.8f));
+    for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        const auto knobArea = knobs[i]->getBounds();
+        g.drawText (captions[(int) i], knobArea.getX() - 20, knobArea.getBottom() + 4, knobArea.getWidth() + 40, 18,
+                    juce::Justification::centred);
+    }
 }

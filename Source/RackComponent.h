@@ -21,6 +21,7 @@ public:
     {
         const juce::String& parameterId;
         int x, y;
+        const char* caption;
     };
 
     RackComponent (corvane::PluginState& state, const juce::String& title, const juce::String& artName,
@@ -45,6 +46,7 @@ private:
     void drawFallbackBackground (juce::Graphics&) const;
 
     std::vector<std::unique_ptr<corvane::Knob>> knobs;
+    juce::StringArray captions;
     juce::String title;
     juce::Image background;
     juce::String powerParameterId;
