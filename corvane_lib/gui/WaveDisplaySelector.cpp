@@ -217,7 +217,7 @@ void WaveDisplaySelector::showTableMenu()
             scratch.folder = wavetable->folder;
             scratch.updateTableFromFile (waveNames[k], false);
 
-            auto* thumbnail = menuState->thumbnails.add (new WaveformDisplay (scratch.copyValues()));
+            auto* thumbnail = menuState->thumbnails.add (new WaveformDisplay (scratch.copyValues(), waveNames[k]));
             thumbnail->selected = k == current;
             thumbnail->setTitle (waveNames[k]);
             menu.addCustomItem (k + 1, *thumbnail, 200, 100, true, nullptr, waveNames[k]);

@@ -11,7 +11,8 @@ class WaveformDisplay : public juce::Component
 {
 public:
     WaveformDisplay() = default;
-    explicit WaveformDisplay (std::vector<float> cycle) : samples (std::move (cycle)) {}
+    WaveformDisplay (std::vector<float> cycle, const juce::String& tableName)
+        : samples (std::move (cycle)), name (tableName) {}
 
     void setSamples (std::vector<float> cycle) { samples = std::move (cycle); repaint(); }
     int getLength() const noexcept { return (int) samples.size(); }
@@ -25,6 +26,7 @@ public:
 
 private:
     std::vector<float> samples;
+    juce::String name;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WaveformDisplay)
 };
