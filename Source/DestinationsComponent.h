@@ -48,6 +48,8 @@ public:
 
     void rowUpdated (corvane::MatrixRow*, bool) override { requestRefresh(); }
     void matrixStateChanged (bool) override { requestRefresh(); }
+    /** A parameter's right-click menu switches rows too: the switches must show it. */
+    void rowEnabled (corvane::MatrixRow*) override { requestRefresh(); }
 
 private:
     void requestRefresh();

@@ -86,6 +86,10 @@ TEST_F (ModulationPanelTest, OnOffButtonSwitchesOnlyItsRow)
     EXPECT_FALSE (matrix().getRow (4).enabled);
     EXPECT_TRUE (matrix().getRow (5).enabled);
     EXPECT_EQ (matrix().getRow (4).destName, matrix().destinationNames[1]);
+
+    // Switched elsewhere (a knob's right-click menu), the switch follows.
+    matrix().setRowEnabled (5, false);
+    EXPECT_FALSE (panel->getEnableButton (1).getToggleState());
 }
 
 TEST_F (ModulationPanelTest, AmountKnobWritesThroughItsParameterAndFollowsAutomation)
