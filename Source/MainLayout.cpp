@@ -42,7 +42,7 @@ std::vector<ControlPlace> makeControls()
         { "osc1On",              K::toggleSmall,    { 373, 477, 34, 32 },     OSC1_ON,                none },
         { "sampleSlot",          K::panel,          { 378, 198, 404, 136 },   none,                   none },
         { "pitchBendRange",      K::numberSlider,   { 1960, 552, 56, 56 },    PITCH_BEND_RANGE,       "BEND" },
-        { "osc2On",              K::toggleSmall,    { 373, 648, 34, 32 },     OSC2_ON,                none },
+        { "osc2On",              K::toggleSmall,    { 373, 648, 34, 32 },     OSC2_ON,                "OSC 2" },
         { "osc2Gain",            K::knobB,          { 698, 712, 73, 73 },     OSC2_GAIN,              "GAIN" },
         { "transientFollowPitch", K::toggleWide,    { 581, 133, 208, 42 },    TRANSIENT_FOLLOW_PITCH, "FOLLOW PITCH" },
         { "pitchSlideTime",      K::knobB,          { 1696, 803, 73, 73 },    PITCH_SLIDE_TIME,       "TIME" },
@@ -84,14 +84,15 @@ const ControlPlace& find (const juce::String& name)
 
 const std::vector<Section>& sections()
 {
-    // Frames around the groups; the artwork draws them with their titles.
+    // Frames around the groups; the artwork draws them with their titles. Each leaves room for
+    // the captions the artwork writes under its knobs.
     static const std::vector<Section> table {
-        { "SAMPLE",      { 370, 74, 424, 370 } },
-        { "SUB",         { 798, 74, 422, 370 } },
-        { "OSCILLATORS", { 370, 458, 424, 362 } },
-        { "FILTER",      { 798, 458, 422, 362 } },
-        { "OUTPUT",      { 1676, 12, 368, 428 } },
-        { "VOICE",       { 1676, 452, 368, 206 } },
+        { "SAMPLE",      { 370, 74, 424, 386 } },
+        { "SUB",         { 798, 74, 422, 386 } },
+        { "OSCILLATORS", { 370, 466, 424, 354 } },
+        { "FILTER",      { 798, 466, 422, 354 } },
+        { "OUTPUT",      { 1676, 12, 368, 436 } },
+        { "VOICE",       { 1676, 456, 368, 204 } },
         { "PITCH SLIDE", { 1676, 670, 368, 260 } },
         { "SIDE-CHAIN",  { 1676, 942, 368, 202 } },
     };
