@@ -25,7 +25,7 @@ enum class Drawing
 {
     knobA, knobB, knobSmall, knobEnvelope,
     meterOutput, meterReduction,
-    toggleSmall, toggleWide, toggleVelocity, pushButton, tab, rackPower, rackUp, rackDown,
+    toggleSmall, toggleWide, toggleVelocity, pushButton, onOffSwitch, tab, rackPower, rackUp, rackDown,
     background, rackPanel, logo, favourite
 };
 
@@ -96,6 +96,14 @@ inline std::vector<Asset> assets()
         { "pushButton.previous", 48, 44, 3, L::states, D::pushButton, "<" },
         { "pushButton.next", 48, 44, 3, L::states, D::pushButton, ">" },
         { "pushButton.savePreset", 116, 44, 3, L::states, D::pushButton, "SAVE" },
+        // The sequencer strip and its panel.
+        { "sequencerOn", 46, 44, 3, L::states, D::onOffSwitch, {} },
+        { "pushButton.sequencerLoad", 80, 32, 3, L::states, D::pushButton, "LOAD" },
+        { "pushButton.sequencerPrevious", 32, 32, 3, L::states, D::pushButton, "<" },
+        { "pushButton.sequencerNext", 32, 32, 3, L::states, D::pushButton, ">" },
+        { "pushButton.sequencerClear", 140, 32, 3, L::states, D::pushButton, "CLEAR NOTES" },
+        { "pushButton.sequencerSave", 140, 32, 3, L::states, D::pushButton, "SAVE..." },
+        { "toggle.sequencerLock", 90, 32, 3, L::states, D::toggleWide, "LOCK" },
         { "background", MainLayout::designWidth, MainLayout::designHeight, 1, L::single, D::background, {} },
         { "logo", 350, 73, 1, L::single, D::logo, {} },
         { "favourite", 13, 12, 1, L::single, D::favourite, {} },

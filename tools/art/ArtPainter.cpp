@@ -87,6 +87,7 @@ juce::Image Painter::draw (const Asset& a)
             case D::toggleWide: toggleWide (g, w, h, state, a.caption); break;
             case D::toggleVelocity: toggleVelocity (g, w, h, state, a.caption); break;
             case D::pushButton: pushButton (g, w, h, state, a.caption); break;
+            case D::onOffSwitch: pushButton (g, w, h, state, state == on ? "ON" : "OFF"); break;
             case D::tab: tab (g, w, h, state, a.caption); break;
             case D::rackUp: arrow (g, w, h, state, true); break;
             case D::rackDown: arrow (g, w, h, state, false); break;
@@ -329,9 +330,10 @@ void Painter::pushButton (juce::Graphics& g, float w, float h, State state, cons
         const auto c = body.getCentre();
         const auto d = text == "<" ? -1.0f : 1.0f;
         juce::Path chevron;
-        chevron.startNewSubPath (c.x - 3.5f * d, c.y - 7.0f);
-        chevron.lineTo (c.x + 3.5f * d, c.y);
-        chevron.lineTo (c.x - 3.5f * d, c.y + 7.0f);
+        const auto k = juce::jmin (1.0f, body.getHeight() / 36.0f);
+        chevron.startNewSubPath (c.x - 3.5f * k * d, c.y - 7.0f * k);
+        chevron.lineTo (c.x + 3.5f * k * d, c.y);
+        chevron.lineTo (c.x - 3.5f * k * d, c.y + 7.0f * k);
         g.setColour (ink);
         g.strokePath (chevron, juce::PathStrokeType (2.6f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         return;
