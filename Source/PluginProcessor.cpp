@@ -306,6 +306,7 @@ void ThumpvaultAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     for (int start = 0; start < total; start += maxSliceLength)
         processSlice (buffer, blockMidi, start, juce::jmin (maxSliceLength, total - start));
 
+    transientPlayback.publishPosition();
     feedLevelMeter (buffer);
     midi.clear();
 }

@@ -10,6 +10,7 @@ void TransientPlayback::prepare (double sampleRate) noexcept
     fadeGain = 1.0f;
     fadeActive = false;
     playPosition = startOffset;
+    lastPublishedPosition = playPosition;
     fadePosition = 0.0;
     if (retriggerFlag != nullptr)
         *retriggerFlag = false;
@@ -155,4 +156,20 @@ void TransientPlayback::read (double targetPitch, float& left, float& right) noe
 
     if (outgoingAlive)
         playPosition += increment;
+}
+
+void TransientPlayback::publishPosition() noexcept
+{
+    float shown = -1.0f;
+    const Wave* w = currentWave;
+    const bool moved = playPosition != lastPublishedPosition;
+    lastPublishedPosition = playPosition;
+
+    if (moved && w != nullptr && ! w->loading.load() && ! w->isMultiSample.load() && w->buffer != nullptr)
+    {
+        const int n = juce::jmin (w->length, w->buffer->getNumSamples());
+        if (n > 1 && playPosition >= 0.0 && playPosition < (double) (n - 1))
+            shown = (float) (playPosition / (double) (n - 1));
+    }
+    shownPosition.store (shown, std::memory_order_relaxed);
 }

@@ -29,6 +29,14 @@ struct TransientPlayback
     /** Frequency of a note number. */
     static double noteToHz (double note) noexcept { return 440.0 * std::exp2 ((note - 69.0) / 12.0); }
 
+    /** Audio thread, once per block: publishes where the read stands for the editor. */
+    void publishPosition() noexcept;
+
+    /** The read position as a fraction 0..1 of the current sample while it moves; -1 while it
+        stands still, has ended, or the layer holds no single sample. The editor's only view of
+        the play state: the sample memory itself may be swapped under it. */
+    std::atomic<float> shownPosition { -1.0f };
+
     Wave* currentWave = nullptr;
     bool* retriggerFlag = nullptr;
     bool fadeActive = false;
@@ -44,6 +52,7 @@ struct TransientPlayback
     double playPosition = 1.0e10;
     double fadePosition = 0.0;
     double startOffset = 0.0;
+    double lastPublishedPosition = -1.0;
 
 private:
     /** Reads src at pos; false when pos lies outside the audio (the read has ended). */

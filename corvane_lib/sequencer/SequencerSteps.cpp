@@ -118,6 +118,19 @@ void SequencerSteps::clearSteps()
     cellsChanged();
 }
 
+bool SequencerSteps::updateStep (int index, int column, int row, float length)
+{
+    const juce::ScopedLock sl (lock);
+    if (! juce::isPositiveAndBelow (index, steps.size()) || ! std::isfinite (length))
+        return false;
+    auto* s = steps.getUnchecked (index);
+    s->column = column;
+    s->row = row;
+    s->length = juce::jlimit (0.0f, maxLength, length);
+    cellsChanged();
+    return true;
+}
+
 juce::Array<SequencerStep> SequencerSteps::getStepsCopy() const
 {
     const juce::ScopedLock sl (lock);

@@ -36,6 +36,9 @@ public:
     /** Removes the cell at that list index; an index outside the list does nothing. */
     void deleteStep (int index);
     void clearSteps();
+    /** Moves or resizes the cell at that list index in place (length limited as when read);
+        false for an index outside the list. */
+    bool updateStep (int index, int column, int row, float length);
 
     /** A copy of the cells, taken under the lock (for editors and tests). */
     juce::Array<SequencerStep> getStepsCopy() const;
