@@ -1,5 +1,7 @@
 #include "EQComponent.h"
 
+#include "Artwork.h"
+
 #include "KnobBinding.h"
 #include "MultiEQ.h"
 #include "corvane_lib/parameters/PluginState.h"
@@ -20,6 +22,7 @@ EQComponent::EQComponent (corvane::PluginState& state, MultiEQ* eq)
                                                 (juce::uint8) (bandColour.getGreen() / 1.1f),
                                                 (juce::uint8) (bandColour.getBlue() / 1.1f), bandColour.getAlpha()));
         bandColour = bandColour.withRotatedHue (0.1f);
+        knob.setFilmstrip (Artwork::get ("knobSmall"), true);
 
         if (equaliser != nullptr && b < equaliser->bandIds.size())
         {

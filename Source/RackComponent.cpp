@@ -1,18 +1,24 @@
 #include "RackComponent.h"
 
+#include "Artwork.h"
 #include "EffectRackGUI.h"
 #include "KnobBinding.h"
 #include "corvane_lib/parameters/PluginState.h"
 
 RackComponent::RackComponent (corvane::PluginState& state, const juce::String& panelTitle,
                               const juce::String& artName, const juce::String& powerId, int height)
-    : pluginState (state), title (panelTitle), powerParameterId (powerId)
+    : pluginState (state), title (panelTitle), background (Artwork::get (artName)), powerParameterId (powerId)
 {
     setSize (449, height);
 
-    juce::ignoreUnused (artName);
-    upButton.setButtonText (juce::String::charToString (0x25b2));
-    downButton.setButtonText (juce::String::charToString (0x25bc));
+    setArt (powerButton, "rackPower");
+    setArt (upButton, "rackUp");
+    setArt (downButton, "rackDown");
+    if (! upButton.hasImages())
+    {
+        upButton.setButtonText (juce::String::charToString (0x25b2));
+        downButton.setButtonText (juce::String::charToString (0x25bc));
+    }
     powerButton.onOffText = true;
     powerButton.setTooltip ("Switch the " + title + " on or off");
     upButton.setClickingTogglesState (false);
@@ -35,11 +41,19 @@ RackComponent::~RackComponent()
         releaseParameterBindings (pluginState, { knob.get() });
 }
 
+void RackComponent::setArt (corvane::ImageToggleButton& button, const juce::String& artName)
+{
+    const auto art = Artwork::buttonImages (artName);
+    if (art.off.isValid() && art.on.isValid())
+        button.setImages (art.off, art.over, art.on);
+}
+
 void RackComponent::addKnobs (std::initializer_list<KnobPlace> places)
 {
     for (auto& place : places)
     {
         auto knob = std::make_unique<corvane::Knob>();
+        knob->setFilmstrip (Artwork::get ("knobA"), true);
         bindKnobToParameter (pluginState, place.parameterId, *knob);
         knob->setBounds (place.x, place.y, 73, 73);
         captions.add (place.caption);
