@@ -1,5 +1,6 @@
 #include "LFOComponent.h"
 
+#include "Artwork.h"
 #include "KnobBinding.h"
 #include "ThumpvaultIdentifiers.h"
 #include "corvane_lib/parameters/PluginState.h"
@@ -22,6 +23,7 @@ LFOComponent::LFOComponent (corvane::Wavetable& wavetable, const juce::String& t
     {
         auto [knob, caption] = knobs[i];
         knob->setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        knob->setFilmstrip (Artwork::get ("knobSmall"), true);
         addAndMakeVisible (knob);
         caption->setText (TRANS (captions[i]), juce::dontSendNotification);
         caption->setFont (juce::Font (24.0f, juce::Font::plain));

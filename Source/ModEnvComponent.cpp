@@ -1,5 +1,6 @@
 #include "ModEnvComponent.h"
 
+#include "Artwork.h"
 #include "KnobBinding.h"
 #include "ThumpvaultIdentifiers.h"
 
@@ -7,7 +8,10 @@ void bindEnvelopeKnobs (corvane::PluginState& state, corvane::MultiStageEnvelope
                         const juce::String (&ids)[4])
 {
     for (int i = 0; i < 4; ++i)
+    {
+        envelope.getKnob (i).setFilmstrip (Artwork::get ("knobEnvelope"), true);
         bindKnobToParameter (state, ids[i], envelope.getKnob (i));
+    }
 
     // The parameters may hold other values than the stage set (an old preset): the drawn shape wins.
     envelope.updateKnobsFromStages();
