@@ -121,7 +121,8 @@ void WaveDisplaySelector::resized()
     const int w = getWidth(), h = getHeight();
     previousButton.setBounds (8, h / 2 - 12, 30, 30);
     nextButton.setBounds (w - 38, h / 2 - 12, 30, 30);
-    editButton.setBoundsRelative (0.79f, 0.02f, 0.2f, 0.3f);
+    // Short enough that the look and feel's font fits "Edit" across the button.
+    editButton.setBoundsRelative (0.76f, 0.04f, 0.22f, 0.2f);
 }
 
 void WaveDisplaySelector::mouseEnter (const juce::MouseEvent& e)
@@ -336,14 +337,11 @@ void WaveDisplaySelector::paintButton (juce::Graphics& g, bool highlighted, bool
     if (hovered && showHoverOverlay)
     {
         g.fillAll (juce::Colours::black.withAlpha ((juce::uint8) 0x4c));
+        // The name sits along the bottom, clear of the arrows and the Edit button.
         g.setColour (missing ? juce::Colours::white : juce::Colours::white.withAlpha (0.85f));
-        g.setFont (juce::Font (missing ? 20.0f : 17.0f));
-        // The name sits clear of the Edit button.
-        const float right = editButton.isVisible() ? (float) editButton.getX() : w;
-        const auto area = missing ? juce::Rectangle<float> (0.0f, 4.0f, w, 20.0f)
-                                  : juce::Rectangle<float> (40.0f, h - 24.0f, w - 80.0f, 20.0f);
-        g.drawFittedText (displayName, area.withRight (juce::jmin (area.getRight(), missing ? right : w)).toNearestInt(),
-                          juce::Justification::centred, 1);
+        g.setFont (juce::Font (juce::jmin (18.0f, h * 0.18f)));
+        g.drawFittedText (displayName, juce::Rectangle<float> (6.0f, h - 24.0f, w - 12.0f, 20.0f).toNearestInt(),
+                          juce::Justification::centred, 1, 0.6f);
     }
 }
 

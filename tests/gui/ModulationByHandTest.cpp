@@ -206,3 +206,34 @@ TEST_F (ModulationByHandTest, PicturesOfEachTab)
 }
 
 } // namespace
+
+namespace
+{
+TEST_F (ModulationByHandTest, OscillatorSelectorPicturesPlainHoveredAndMissing)
+{
+    auto* table = state().getWavetable (OSC1_WAVETABLE);
+    std::vector<float> saw (2048);
+    for (size_t i = 0; i < saw.size(); ++i)
+        saw[i] = std::tanh (2.5f * std::sin (juce::MathConstants<float>::twoPi * (float) i / 2048.0f));
+    table->updateTableWithWaveform (saw.data(), (int) saw.size());
+
+    corvane::WaveDisplaySelector selector;
+    selector.setLookAndFeel (state().lookAndFeel.get());
+    selector.pluginState = &state();
+    selector.thumbnailMenu = true;
+    selector.setWavetable (table);
+    selector.setSize (186, 116);
+    guitest::OnDesktop window (selector);
+
+    guitest::saveSnapshot (guitest::snapshot (selector), "wave-selector");
+    mouse.move (selector, { 90.0f, 60.0f });
+    ASSERT_TRUE (selector.getEditButton().isVisible());
+    guitest::saveSnapshot (guitest::snapshot (selector), "wave-selector-hover");
+
+    table->updateTableFromFile (juce::String ("Vanished Table"), true);
+    EXPECT_EQ (selector.getDisplayName(), "Vanished Table-MISSING");
+    guitest::saveSnapshot (guitest::snapshot (selector), "wave-selector-missing");
+    mouse.leave (selector);
+    selector.setLookAndFeel (nullptr);
+}
+} // namespace
