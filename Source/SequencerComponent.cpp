@@ -1,5 +1,6 @@
 #include "SequencerComponent.h"
 
+#include "Artwork.h"
 #include "PluginProcessor.h"
 #include "SampleLoaderButton.h"
 #include "ThumpvaultIdentifiers.h"
@@ -12,6 +13,15 @@ juce::String shownName (const juce::String& name)
 {
     return name == unnamed ? juce::String (" ") : name;
 }
+
+void styleButton (corvane::ImageToggleButton& b, const juce::String& text, const juce::String& art, bool toggles)
+{
+    b.setButtonText (text);
+    b.setClickingTogglesState (toggles);
+    const auto images = Artwork::buttonImages (art);
+    if (images.off.isValid())
+        b.setImages (images.off, images.over, images.on);
+}
 } // namespace
 
 SequencerComponent::SequencerComponent (ThumpvaultAudioProcessor& p)
@@ -23,7 +33,11 @@ SequencerComponent::SequencerComponent (ThumpvaultAudioProcessor& p)
 {
     setInterceptsMouseClicks (false, true);
 
-    onOffButton.setClickingTogglesState (true);
+    styleButton (onOffButton, "Off", "sequencerOn", true);
+    onOffButton.onOffText = true;
+    styleButton (loadButton, "Load", "pushButton.sequencerLoad", false);
+    styleButton (previousButton, "<", "pushButton.sequencerPrevious", false);
+    styleButton (nextButton, ">", "pushButton.sequencerNext", false);
     addAndMakeVisible (onOffButton);
     addAndMakeVisible (miniDisplay);
     addChildComponent (panel);
@@ -33,13 +47,13 @@ SequencerComponent::SequencerComponent (ThumpvaultAudioProcessor& p)
     nextButton.setTooltip ("Load the next sequencer preset from the list of available presets.");
     for (auto* b : { &loadButton, &previousButton, &nextButton })
         addAndMakeVisible (b);
-    for (auto* b : std::initializer_list<juce::Button*> { &onOffButton, &miniDisplay, &loadButton, &previousButton, &nextButton })
+    for (auto* b : std::initializer_list<juce::Button*> { &miniDisplay, &loadButton, &previousButton, &nextButton })
         b->addListener (this);
 
     state.bind (SEQUENCER_ON, &onOffButton);
     state.bind (SEQUENCER_SPEED, &panel.speedKnob);
     state.bind (SEQUENCER_STEPS, &panel.stepsKnob);
-    updateOnOffText();
+    onOffButton.setButtonText (onOffButton.getToggleState() ? "On" : "Off");
 
     panel.lockButton.setToggleState (processor.sequencerLocked, juce::dontSendNotification);
     panel.onLockChanged = [this] (bool locked) { processor.setSequencerLocked (locked); };
@@ -134,16 +148,9 @@ void SequencerComponent::timerCallback()
         stopTimer();
 }
 
-void SequencerComponent::updateOnOffText()
-{
-    onOffButton.setButtonText (onOffButton.getToggleState() ? "On" : "Off");
-}
-
 void SequencerComponent::buttonClicked (juce::Button* b)
 {
-    if (b == &onOffButton)
-        updateOnOffText();
-    else if (b == &miniDisplay)
+    if (b == &miniDisplay)
         setExpanded (miniDisplay.getToggleState());
     else if (b == &loadButton)
         showLoadMenu();
@@ -258,7 +265,6 @@ void SequencerComponent::changed()
 
 void SequencerComponent::showSequence()
 {
-    loadButton.setButtonText ("Load");
     if (message.isEmpty())
         miniDisplay.setButtonText (shownName (sequenceName));
     miniDisplay.repaint();

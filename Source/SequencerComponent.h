@@ -54,10 +54,10 @@ public:
     /** Why the last load failed, while it is shown; empty otherwise. */
     const juce::String& getMessage() const noexcept { return message; }
 
-    juce::TextButton onOffButton { "Off" };
+    corvane::ImageToggleButton onOffButton;
     SequencerMiniDisplay miniDisplay;
     StepSequencerUI panel;
-    juce::TextButton loadButton { "Load" }, previousButton { "<" }, nextButton { ">" };
+    corvane::ImageToggleButton loadButton, previousButton, nextButton;
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -72,7 +72,6 @@ private:
     void showSequence();
     void showMessage (const juce::String& text);
     void updateEditing();
-    void updateOnOffText();
     int indexOfCurrentFile() const;
 
     ThumpvaultAudioProcessor& processor;

@@ -1,5 +1,7 @@
 #include "StepSequencerUI.h"
 
+#include "Artwork.h"
+
 #include "corvane_lib/parameters/PluginState.h"
 #include "corvane_lib/util/SafeNames.h"
 
@@ -7,10 +9,22 @@ namespace
 {
 constexpr int runningStepMs = 66;
 
-void styleKnob (juce::Slider& knob)
+void styleKnob (corvane::Knob& knob)
 {
     knob.setSliderStyle (juce::Slider::RotaryHorizontalVerticalDrag);
     knob.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    if (auto strip = Artwork::get ("knobEnvelope"); strip.isValid())
+        knob.setFilmstrip (strip, true);
+}
+
+/** Art when the archive has it; the look and feel draws the text otherwise. */
+void styleButton (corvane::ImageToggleButton& b, const juce::String& text, const juce::String& art, bool toggles)
+{
+    b.setButtonText (text);
+    b.setClickingTogglesState (toggles);
+    const auto images = Artwork::buttonImages (art);
+    if (images.off.isValid())
+        b.setImages (images.off, images.over, images.on);
 }
 
 void styleLabel (juce::Label& label, const juce::String& text)
@@ -47,7 +61,9 @@ StepSequencerUI::StepSequencerUI (corvane::PluginState& s, corvane::SequencerSte
     addAndMakeVisible (speedLabel);
     addAndMakeVisible (stepsLabel);
 
-    lockButton.setClickingTogglesState (true);
+    styleButton (lockButton, "Lock", "toggle.sequencerLock", true);
+    styleButton (clearButton, "Clear Notes", "pushButton.sequencerClear", false);
+    styleButton (saveButton, "Save...", "pushButton.sequencerSave", false);
     lockButton.setToggleState (state.sequencerLocked, juce::dontSendNotification);
     lockButton.setTooltip ("Lock the sequencer during preset change. When lock is enabled the sequencer will keep its "
                            "current settings when changing preset. So any settings from another preset will be "

@@ -2,6 +2,9 @@
 
 #include "SequencerDisplay.h"
 
+#include "corvane_lib/gui/ImageToggleButton.h"
+#include "corvane_lib/gui/Knob.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -44,9 +47,19 @@ public:
 
     SequencerDisplay grid;
     juce::Viewport viewport;
-    juce::Slider speedKnob, stepsKnob;
-    juce::Label speedLabel, stepsLabel;
-    juce::TextButton lockButton { "Lock" }, clearButton { "Clear Notes" }, saveButton { "Save..." };
+    corvane::Knob speedKnob, stepsKnob;
+    /** A knob caption in the panel's own small type (the window's labels are larger). */
+    struct Caption : juce::Label
+    {
+        void paint (juce::Graphics& g) override
+        {
+            g.setColour (findColour (textColourId));
+            g.setFont (17.0f);
+            g.drawFittedText (getText(), getLocalBounds(), juce::Justification::centredTop, 1);
+        }
+    };
+    Caption speedLabel, stepsLabel;
+    corvane::ImageToggleButton lockButton, clearButton, saveButton;
 
     void paint (juce::Graphics&) override;
     void resized() override;

@@ -22,6 +22,7 @@ protected:
         processor = std::make_unique<ThumpvaultAudioProcessor>();
         processor->prepareToPlay (rate, block);
         slot = std::make_unique<SampleLoaderButton>();
+        slot->setLookAndFeel (processor->pluginState.lookAndFeel.get());
         slot->setSize (404, 136);
         slot->setPlayback (&processor->transientPlayback);
         desktop = std::make_unique<guitest::OnDesktop> (*slot);
@@ -30,6 +31,7 @@ protected:
     void TearDown() override
     {
         desktop.reset();
+        slot->setLookAndFeel (nullptr);
         slot.reset();
         processor->wave.waitForLoads (5000);
         processor.reset();
@@ -248,6 +250,9 @@ TEST_F (SampleSlotTest, MenuLoadsTheChosenFileOfASubfolder)
     EXPECT_EQ (processor->wave.buffer, nullptr) << "dismissing changes nothing";
 
     // Top-level files come after the subfolders; the choice must still be the file picked.
+    // The kit's accessibility press opens a submenu only in the framework's own menu style, so
+    // this part runs without the instrument's look and feel.
+    slot->setLookAndFeel (nullptr);
     ASSERT_TRUE (slot->showSampleMenu (slot.get(), samples));
     ASSERT_TRUE (guitest::PopupMenus::waitForMenu());
     ASSERT_TRUE (guitest::PopupMenus::pick ("Kicks"));

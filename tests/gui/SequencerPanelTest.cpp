@@ -11,6 +11,12 @@ namespace
 {
 using guitest::Mouse;
 
+/** Stands in for the main window's dark background, so snapshots look as in the editor. */
+struct Backdrop : juce::Component
+{
+    void paint (juce::Graphics& g) override { g.fillAll (juce::Colour (0xff1c1b1d)); }
+};
+
 /** The strip in a window tall enough to unfold in, with the sample slot it covers. */
 class SequencerPanelTest : public ::testing::Test
 {
@@ -21,6 +27,7 @@ protected:
         processor = std::make_unique<ThumpvaultAudioProcessor>();
         strip = std::make_unique<SequencerComponent> (*processor);
         slot = std::make_unique<SampleLoaderButton>();
+        window.setLookAndFeel (processor->pluginState.lookAndFeel.get());
         window.setSize (900, 860);
         window.addAndMakeVisible (*slot);
         slot->setBounds (10, 198, 404, 136);
@@ -33,6 +40,7 @@ protected:
     void TearDown() override
     {
         desktop.reset();
+        window.setLookAndFeel (nullptr);
         strip.reset();
         slot.reset();
         processor.reset();
@@ -75,7 +83,7 @@ protected:
     std::unique_ptr<ThumpvaultAudioProcessor> processor;
     std::unique_ptr<SequencerComponent> strip;
     std::unique_ptr<SampleLoaderButton> slot;
-    juce::Component window;
+    Backdrop window;
     std::unique_ptr<guitest::OnDesktop> desktop;
     Mouse mouse;
 };
