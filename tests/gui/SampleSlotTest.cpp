@@ -1,7 +1,10 @@
 #include "PluginProcessor.h"
 #include "SampleLoaderButton.h"
 #include "support/GuiTestKit.h"
+#include "support/ProcessorFixture.h"
 #include "support/TestContentFolder.h"
+
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -262,5 +265,54 @@ TEST_F (SampleSlotTest, MenuLoadsTheChosenFileOfASubfolder)
     ASSERT_TRUE (settled());
     EXPECT_EQ (processor->wave.name, "c");
     EXPECT_EQ (slot->getSampleName(), "c");
+}
+
+TEST_F (SampleSlotTest, SamplesDroppedOverAndOverWhileNotesPlayLeaveAudioAndSlotSound)
+{
+    // An audio thread of its own plays notes without pause while samples of different lengths
+    // are dropped and chosen again and again; the slot keeps following the play head.
+    const juce::File samples[] = { writeWav ("a.wav", 30000, rate, kick), writeWav ("b.wav", 900),
+                                   writeWav ("c.wav", 120000, rate, kick) };
+    std::atomic<bool> running { true };
+    std::atomic<int> badBlocks { 0 }, blocks { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> out (2, 256);
+        juce::MidiBuffer midi;
+        for (int n = 0; running; ++n)
+        {
+            midi.clear();
+            if (n % 8 == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 40 + n % 24, (juce::uint8) 110), n % 200);
+            if (n % 8 == 5)
+                midi.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+            const juce::ScopedLock sl (processor->getCallbackLock());
+            if (processor->isSuspended())
+                out.clear();
+            else
+                processor->processBlock (out, midi);
+            if (testsupport::firstBadSample (out, 1.0f) >= 0)
+                ++badBlocks;
+            ++blocks;
+        }
+    });
+
+    for (int i = 0; i < 40; ++i)
+    {
+        const auto& f = samples[i % 3];
+        if (i % 4 == 3)
+            slot->loadSampleFile (f, false);
+        else
+            drop (f);
+        guitest::pump (15 + (i * 7) % 40);
+    }
+    running = false;
+    audio.join();
+
+    ASSERT_TRUE (settled());
+    EXPECT_GT (blocks.load(), 100);
+    EXPECT_EQ (badBlocks.load(), 0);
+    EXPECT_EQ (slot->getSampleName(), processor->wave.name);
+    EXPECT_TRUE (slot->hasWaveform());
 }
 } // namespace
