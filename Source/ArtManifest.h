@@ -23,7 +23,7 @@ enum class Layout
 /** What the tool draws for an entry. */
 enum class Drawing
 {
-    knobA, knobB, knobSmall, knobEnvelope,
+    knobA, knobB, knobSmall, knobBipolar, knobEnvelope,
     meterOutput, meterReduction,
     toggleSmall, toggleWide, toggleVelocity, pushButton, onOffSwitch, tab, rackPower, rackUp, rackDown,
     background, rackPanel, logo, favourite
@@ -83,6 +83,8 @@ inline std::vector<Asset> assets()
         { "knobA", 73, 73, 128, L::vertical, D::knobA, {} },
         { "knobB", 73, 73, 128, L::vertical, D::knobB, {} },
         { "knobSmall", 36, 36, 128, L::vertical, D::knobSmall, {} },
+        // The modulation amounts: the set part grows from the top, either way.
+        { "knobBipolar", 36, 36, 128, L::vertical, D::knobBipolar, {} },
         { "knobEnvelope", 50, 50, 128, L::vertical, D::knobEnvelope, {} },
         { "meterOutput", 18, 224, 128, L::horizontal, D::meterOutput, {} },
         { "meterReduction", 19, 86, 128, L::horizontal, D::meterReduction, {} },

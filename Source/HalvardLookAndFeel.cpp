@@ -86,18 +86,17 @@ void HalvardLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& bu
 
 void HalvardLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, bool highlighted, bool)
 {
-    const auto colour = widgetColour (button);
+    // A disabled toggle draws everything at half opacity.
+    const auto fade = button.isEnabled() ? 1.0f : 0.5f;
+    const auto colour = widgetColour (button).withMultipliedAlpha (fade);
     const auto box = button.getLocalBounds().toFloat().reduced (2.0f);
 
-    if (! button.isEnabled())
-        g.setOpacity (0.5f);
-
-    juce::Colour textColour = colour;
+    auto textColour = colour;
     if (button.getToggleState())
     {
         g.setColour (colour);
         g.fillRoundedRectangle (box, 6.0f);
-        textColour = button.findColour (juce::ToggleButton::textColourId);
+        textColour = button.findColour (juce::ToggleButton::textColourId).withMultipliedAlpha (fade);
     }
     else
     {
@@ -107,7 +106,7 @@ void HalvardLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleButton
         g.drawRoundedRectangle (box, 6.0f, 2.0f);
     }
 
-    g.setColour (button.isEnabled() ? textColour : textColour.withMultipliedAlpha (0.5f));
+    g.setColour (textColour);
     g.setFont (juce::jmin ((float) button.getHeight() * 0.8f, 24.0f));
     g.drawFittedText (button.getButtonText(), button.getLocalBounds(), juce::Justification::centred, 2);
 }

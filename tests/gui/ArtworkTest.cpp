@@ -28,7 +28,7 @@ TEST (ArtworkTest, ManifestCoversTheMainWindowsDrawnControls)
         if (place.kind == K::pushButton)
             EXPECT_TRUE (has ("pushButton." + place.name)) << place.name;
     }
-    for (auto name : { "knobA", "knobB", "knobSmall", "knobEnvelope", "meterOutput", "meterReduction", "toggleSmall",
+    for (auto name : { "knobA", "knobB", "knobSmall", "knobBipolar", "knobEnvelope", "meterOutput", "meterReduction", "toggleSmall",
                        "toggleVelocity", "background", "logo", "favourite", "tab.0", "tab.4", "rack.amp", "rack.filter" })
         EXPECT_TRUE (has (name)) << name;
 

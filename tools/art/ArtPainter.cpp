@@ -79,7 +79,7 @@ juce::Image Painter::draw (const Asset& a)
 
         switch (a.drawing)
         {
-            case D::knobA: case D::knobB: case D::knobSmall: case D::knobEnvelope:
+            case D::knobA: case D::knobB: case D::knobSmall: case D::knobBipolar: case D::knobEnvelope:
                 knob (g, w, proportion, a.drawing); break;
             case D::meterOutput: meter (g, w, h, proportion, false); break;
             case D::meterReduction: meter (g, w, h, proportion, true); break;
@@ -132,10 +132,11 @@ void Painter::knob (juce::Graphics& g, float size, float p, ArtManifest::Drawing
     travel.addCentredArc (c.x, c.y, arcRadius, arcRadius, 0.0f, arcStart, arcEnd, true);
     g.setColour (palette::well);
     g.strokePath (travel, juce::PathStrokeType (track, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    if (p > 0.0f)
+    const auto from = kind == D::knobBipolar ? (arcStart + arcEnd) * 0.5f : arcStart;
+    if (std::abs (angle - from) > 0.001f)
     {
         juce::Path value;
-        value.addCentredArc (c.x, c.y, arcRadius, arcRadius, 0.0f, arcStart, angle, true);
+        value.addCentredArc (c.x, c.y, arcRadius, arcRadius, 0.0f, juce::jmin (from, angle), juce::jmax (from, angle), true);
         g.setColour (valueColour.withAlpha (0.25f));
         g.strokePath (value, juce::PathStrokeType (track * 1.9f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         g.setColour (valueColour);
@@ -159,12 +160,12 @@ void Painter::knob (juce::Graphics& g, float size, float p, ArtManifest::Drawing
 
     // Pointer from near the centre to the rim.
     const auto pointerWidth = juce::jmax (1.6f, size * 0.055f);
-    const auto from = polar (c, bodyR * 0.28f, angle), to = polar (c, bodyR * 0.95f, angle);
+    const auto inner = polar (c, bodyR * 0.28f, angle), outer = polar (c, bodyR * 0.95f, angle);
     g.setColour (palette::ink.withAlpha (0.8f));
-    g.drawLine ({ from.translated (0.0f, size * 0.015f), to.translated (0.0f, size * 0.015f) }, pointerWidth * 1.6f);
+    g.drawLine ({ inner.translated (0.0f, size * 0.015f), outer.translated (0.0f, size * 0.015f) }, pointerWidth * 1.6f);
     g.setColour (isB ? juce::Colours::white : palette::accent.brighter (0.2f));
     juce::Path pointer;
-    pointer.addLineSegment ({ from, to }, pointerWidth);
+    pointer.addLineSegment ({ inner, outer }, pointerWidth);
     g.strokePath (pointer, juce::PathStrokeType (pointerWidth * 0.2f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
     g.fillPath (pointer);
 }

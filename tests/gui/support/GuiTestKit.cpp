@@ -170,8 +170,10 @@ namespace
 {
 void collectItems (juce::Component& c, juce::Array<juce::Component*>& items)
 {
+    // Items that can be chosen; separators, headers and disabled items are left out.
     if (auto* handler = c.getAccessibilityHandler())
-        if (handler->getRole() == juce::AccessibilityRole::menuItem)
+        if (handler->getRole() == juce::AccessibilityRole::menuItem
+            && handler->getActions().contains (juce::AccessibilityActionType::press))
             items.add (&c);
     for (auto* child : c.getChildren())
         collectItems (*child, items);

@@ -103,7 +103,8 @@ struct PopupMenus
     /** The most recently opened menu window, or null. */
     static juce::Component* findOpenMenu();
     static bool isMenuOpen() { return findOpenMenu() != nullptr; }
-    /** The texts of the open menu's items (separators and headers left out). */
+    /** The texts of the open menu's items that can be chosen (no separators, headers or
+        disabled items). */
     static juce::StringArray itemTexts();
     /** The item component of that text in the open menu, or null. */
     static juce::Component* findItem (const juce::String& text);
