@@ -1,5 +1,6 @@
 #include "PresetBrowser.h"
 
+#include "Artwork.h"
 #include "ZipThread.h"
 #include "corvane_lib/parameters/PluginState.h"
 
@@ -37,21 +38,28 @@ PresetBrowser::PresetBrowser (juce::File presetsFolder, juce::File favouritesFol
         addAndMakeVisible (editor);
     }
 
+    if (! favouriteIcon.isValid())
+        favouriteIcon = Artwork::get ("favourite");
+
     const struct
     {
         corvane::ImageToggleButton& button;
         const char* text;
         const char* tooltip;
+        const char* art;
     } buttons[] = {
-        { createBankButton, "Create Bank", "Create bank, enter a name in the input." },
-        { previousBankButton, "<", "Previous Bank" },
-        { nextBankButton, ">", "Next bank" },
-        { previousPresetButton, "<", "Previous Preset" },
-        { nextPresetButton, ">", "Next Preset" },
-        { savePresetButton, "Save Preset...", "Save a custom preset." },
+        { createBankButton, "Create Bank", "Create bank, enter a name in the input.", "pushButton.createBank" },
+        { previousBankButton, "<", "Previous Bank", "pushButton.previous" },
+        { nextBankButton, ">", "Next bank", "pushButton.next" },
+        { previousPresetButton, "<", "Previous Preset", "pushButton.previous" },
+        { nextPresetButton, ">", "Next Preset", "pushButton.next" },
+        { savePresetButton, "Save Preset...", "Save a custom preset.", "pushButton.savePreset" },
     };
     for (const auto& b : buttons)
     {
+        // The art carries the visible label; the text stays for accessibility and tests.
+        if (const auto art = Artwork::buttonImages (b.art); art.off.isValid())
+            b.button.setImages (art.off, art.over, art.on);
         b.button.setButtonText (b.text);
         b.button.setTooltip (b.tooltip);
         b.button.setClickingTogglesState (false);
