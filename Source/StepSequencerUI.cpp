@@ -80,6 +80,7 @@ StepSequencerUI::StepSequencerUI (corvane::PluginState& s, corvane::SequencerSte
     }
 
     lastRunningStep = state.displayedSequencerStep.load (std::memory_order_relaxed);
+    lastNumSteps = sequence.numSteps.load();
     startTimer (runningStepMs);
 }
 
@@ -162,6 +163,13 @@ void StepSequencerUI::sliderValueChanged (juce::Slider* s)
 
 void StepSequencerUI::timerCallback()
 {
+    // Automation moves the step count without touching the knob's listeners.
+    if (const int shown = sequence.numSteps.load(); shown != lastNumSteps)
+    {
+        lastNumSteps = shown;
+        grid.repaint();
+    }
+
     const int step = state.displayedSequencerStep.load (std::memory_order_relaxed);
     if (step == lastRunningStep)
         return;

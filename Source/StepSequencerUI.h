@@ -73,6 +73,7 @@ private:
     corvane::PluginState& state;
     corvane::SequencerSteps& sequence;
     int lastRunningStep = -1;
+    int lastNumSteps = -1;
     std::unique_ptr<juce::AlertWindow> saveDialog;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StepSequencerUI)
