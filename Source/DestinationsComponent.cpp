@@ -29,7 +29,7 @@ DestinationsComponent::DestinationsComponent()
         knob.setRange (-1.0, 1.0);
         knob.setTooltip ("Set the amount of this modulator to send to the destination. Negative values will invert the modulator.");
         knob.getProperties().set ("uni", true);
-        knob.setFilmstrip (Artwork::get ("knobSmall"), true);
+        knob.setFilmstrip (Artwork::get ("knobBipolar"), true);
         addAndMakeVisible (knob);
     }
 
