@@ -84,7 +84,10 @@ TEST (ExoComboBoxTest, ArrowsStepThroughItemsWithoutWrapping)
 
     auto press = [&] (bool next)
     {
-        mouse.move (box, { 150.0f, 20.0f }); // the arrows show while the mouse is over the box
+        // The arrows show while the mouse is over the box: come in from outside each time, as
+        // the previous change hid them.
+        mouse.leave (box);
+        mouse.move (box, { 150.0f, 20.0f });
         auto* arrow = next ? box.getNextButton() : box.getPreviousButton();
         EXPECT_TRUE (arrow->isVisible());
         mouse.click (*arrow);

@@ -51,6 +51,19 @@ OnDesktop::~OnDesktop()
 }
 
 //==============================================================================
+/** Moves the real pointer and lets the windows see the motion that causes before going on, so
+    no late real event undoes a synthetic one sent after it. Only while no button is held: a real
+    motion event carries no buttons and would end a drag. */
+static void moveRealPointer (juce::Point<int> screen, bool settle)
+{
+    juce::Desktop::setMousePosition (screen);
+    if (settle)
+    {
+        pumpUntil ([screen] { return juce::Desktop::getMousePosition() == screen; }, 300);
+        pump (15);
+    }
+}
+
 void Mouse::send (juce::Component& target, juce::Point<float> local, Mods mods)
 {
     auto* peer = target.getPeer();
@@ -60,7 +73,8 @@ void Mouse::send (juce::Component& target, juce::Point<float> local, Mods mods)
 
     const auto inPeer = peer->getComponent().getLocalPoint (&target, local);
     // Hover checks ask the system where the pointer is, so the real pointer goes there too.
-    juce::Desktop::setMousePosition (target.localPointToGlobal (local).roundToInt());
+    moveRealPointer (target.localPointToGlobal (local).roundToInt(),
+                     ! mods.isAnyMouseButtonDown() && ! held.isAnyMouseButtonDown() && ! releasing);
     // Presses far apart in time: two clicks never count as a double-click by accident.
     time = juce::jmax (time + 600, juce::Time::currentTimeMillis());
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, mods,
@@ -87,7 +101,9 @@ void Mouse::drag (juce::Component& target, juce::Point<float> local)
 void Mouse::up (juce::Component& target, juce::Point<float> local)
 {
     held = {};
+    releasing = true;
     send (target, local, held);
+    releasing = false;
 }
 
 void Mouse::click (juce::Component& target, juce::Point<float> local, Mods buttons)
@@ -110,7 +126,7 @@ void Mouse::leave (juce::Component& anyInWindow)
     {
         held = {};
         const auto corner = screenCorner();
-        juce::Desktop::setMousePosition (corner);
+        moveRealPointer (corner, true);
         time = juce::jmax (time + 600, juce::Time::currentTimeMillis());
         peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse,
                                 peer->getComponent().getLocalPoint (nullptr, corner.toFloat()), held,

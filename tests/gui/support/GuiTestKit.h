@@ -71,6 +71,7 @@ private:
     void send (juce::Component& target, juce::Point<float> local, Mods mods);
 
     Mods held;
+    bool releasing = false;
     juce::int64 time = 0;
 };
 
