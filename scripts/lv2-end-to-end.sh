@@ -136,6 +136,10 @@ verify "class Instrument Plugin" grep -qE '^[[:space:]]*Class:[[:space:]]+Instru
 audio_out=$(awk '/^[[:space:]]*Port [0-9]+:/{p=1; t=""} p && /Type:/{t=$0} p && /http:\/\/lv2plug.in\/ns\/lv2core#AudioPort/{a=1} p && /OutputPort/{o=1}
                  /^[[:space:]]*$/{ if (a && o) n++; a=0; o=0; p=0 } END{ if (a && o) n++; print n+0 }' "$tmp/lv2info.txt")
 verify "two audio outputs ($audio_out)" [ "$audio_out" = 2 ]
+audio_in=$(awk '/^[[:space:]]*Port [0-9]+:/{p=1} p && /http:\/\/lv2plug.in\/ns\/lv2core#AudioPort/{a=1} p && /InputPort/{i=1}
+                /^[[:space:]]*$/{ if (a && i) n++; a=0; i=0; p=0 } END{ if (a && i) n++; print n+0 }' "$tmp/lv2info.txt")
+# Hosts class a plug-in with audio inputs as an effect, not an instrument.
+verify "no audio inputs ($audio_in)" [ "$audio_in" = 0 ]
 verify "an atom input port" grep -qA1 'http://lv2plug.in/ns/ext/atom#AtomPort' "$tmp/lv2info.txt"
 # lv2info does not print atom:supports; the metadata itself says the input takes MIDI.
 tr -s '\n\t' '  ' <"$bundle_real/dsp.ttl" >"$tmp/dsp.flat"

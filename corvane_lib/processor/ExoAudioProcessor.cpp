@@ -5,9 +5,9 @@
 namespace corvane
 {
 ExoAudioProcessor::ExoAudioProcessor()
-    : juce::AudioProcessor (BusesProperties()
-                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+    // No audio input: an instrument that declares one is not classed as an instrument by some
+    // hosts (Ardour gives such a plug-in on a strict-I/O MIDI track no audio outputs).
+    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       pluginState (*this)
 {
     pluginState.properties.set ("uiRatio", 1.0);

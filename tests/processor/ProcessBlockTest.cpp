@@ -30,7 +30,8 @@ TEST_F (ProcessBlock, HostFacingAnswers)
     EXPECT_EQ (processor->getTailLengthSeconds(), 0.0);
     EXPECT_EQ (processor->getNumPrograms(), 1);
     EXPECT_EQ (processor->getOutputChannelName (1), "2");
-    EXPECT_EQ (processor->getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (processor->getBusCount (true), 0) << "an instrument with an audio input is not one to every host";
+    EXPECT_EQ (processor->getTotalNumInputChannels(), 0);
     EXPECT_EQ (processor->getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (processor->getTotalNumOutputChannels(), 2);
 

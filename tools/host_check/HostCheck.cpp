@@ -232,6 +232,8 @@ void checkPlugin (juce::AudioPluginFormat& format, const juce::PluginDescription
         return;
 
     check (plugin->getTotalNumOutputChannels() == 2, "stereo output");
+    check (plugin->getBusCount (true) == 0 && plugin->getTotalNumInputChannels() == 0,
+           "no audio input (" + juce::String (plugin->getTotalNumInputChannels()) + " channels)");
     check (plugin->acceptsMidi(), "accepts MIDI");
     ThumpvaultAudioProcessor reference;
     checkParameters (*plugin, reference, format.getName() == "LV2");
