@@ -21,6 +21,8 @@ packages=(
     xvfb xauth x11-utils imagemagick sox
     # the LV2 host check: a real host on a dummy JACK server, and the LV2 reference tools
     jalv jackd2 lilv-utils sordi serdi lv2-dev
+    # the DAW check: Ardour 7 with its headless session tools (ardour7-lua, ardour7-export)
+    ardour
 )
 
 # The sanitizer builds use clang and its runtimes.

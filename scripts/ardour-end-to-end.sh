@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# Plays the instrument in a real DAW, Debian's Ardour 7, headless, as LV2 and as VST3:
+#   1. ardour7-lua builds a session: Ardour's default MIDI track (strict I/O) with the instrument
+#      and a region of two notes (tests/ardour/session.lua);
+#   2. ardour7-export renders it; the export is measured (tests/ardour/measure.lua): the pitch of
+#      both notes on both channels, every sample finite and within ±1;
+#   3. the session is exported again and again (30 times by default): every export must finish
+#      and equal the first one sample for sample;
+#   4. a copy of the session is opened, the master gain set 6 dB lower and saved; a new Ardour
+#      process exports it, and the sound must be 6 dB quieter at the same pitch.
+# Every format runs with its own HOME and content folder, so nothing of the user's is touched.
+# Ardour's GUI is not covered. Exit status 0 only when every check passes.
+#   scripts/ardour-end-to-end.sh [LV2 bundle] [VST3 bundle]    (default: the Release build)
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+artefacts="${THUMPVAULT_BUILD_DIR:-$root/build}/Thumpvault_artefacts/Release"
+lv2_bundle="${1:-$artefacts/LV2/Corvane Thumpvault.lv2}"
+vst3_bundle="${2:-$artefacts/VST3/Corvane Thumpvault.vst3}"
+exports="${THUMPVAULT_ARDOUR_EXPORTS:-30}"
+formats="${THUMPVAULT_ARDOUR_FORMATS:-lv2 vst3}"
+ardour_lib=/usr/lib/ardour7
+session_lua="$root/tests/ardour/session.lua"
+measure_lua="$root/tests/ardour/measure.lua"
+# Master Gain runs linearly from -24 to +3 dB; the default is -3 dB. 15/27 of the range is -9 dB.
+gain_position=0.5555555555555556
+gain_change_db=-6
+
+failures=0
+passes=0
+pass() { echo "PASS  $*"; passes=$((passes + 1)); }
+fail() { echo "FAIL  $*"; failures=$((failures + 1)); }
+die() { echo "ERROR $*" >&2; exit 1; }
+
+command -v ardour7-lua >/dev/null || die "ardour7-lua is missing (Debian package ardour); bash scripts/setup.sh build installs it"
+command -v ardour7-export >/dev/null || die "ardour7-export is missing (Debian package ardour)"
+[ -x "$ardour_lib/ardour-vst3-scanner" ] || die "$ardour_lib/ardour-vst3-scanner is missing (Debian package ardour)"
+[ -f "$lv2_bundle/manifest.ttl" ] || die "no LV2 bundle at $lv2_bundle (build it first)"
+[ -d "$vst3_bundle" ] || die "no VST3 bundle at $vst3_bundle (build it first)"
+
+tmp="$(mktemp -d)"
+trap 'rm -rf "$tmp"' EXIT
+
+# Ardour has been seen to hang at the start of an export on a loaded machine (its butler thread
+# waiting, no plug-in code running); a hang counts as a failed run, not a stuck test.
+limit() { timeout -k 10 "${THUMPVAULT_ARDOUR_TIMEOUT:-180}" "$@"; }
+
+# Ardour's tools print their progress on one line with carriage returns; keep the logs readable.
+quiet() { tr '\r' '\n' | grep -v -e '^\[WARNING\]: Falling back to Reasonable Synth' -e '^Butler drops pool trash' -e '^\* Exporting Audio' || true; }
+
+run_format() {
+    local format="$1" bundle="$2"
+    local dir="$tmp/$format"
+    mkdir -p "$dir/home" "$dir/plugins"
+    echo "== $format: $bundle"
+
+    # Ardour finds only this build: a plug-in folder of its own, its own configuration and cache.
+    export HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" XDG_CACHE_HOME="$dir/home/.cache" \
+           XDG_DATA_HOME="$dir/home/.local/share" THUMPVAULT_CONTENT_DIR="$dir/content"
+    if [ "$format" = lv2 ]; then
+        ln -s "$(cd "$bundle" && pwd)" "$dir/plugins/"
+        # The system folder holds the LV2 vocabulary Ardour needs to class a plug-in.
+        export LV2_PATH="$dir/plugins:/usr/lib/lv2"
+    else
+        export LV2_PATH="$dir/plugins"
+        mkdir -p "$HOME/.vst3"
+        ln -s "$(cd "$bundle" && pwd)" "$HOME/.vst3/"
+        # Ardour's Lua tools read VST3 plug-ins from the cache its scanner writes.
+        if LD_LIBRARY_PATH="$ardour_lib" "$ardour_lib/ardour-vst3-scanner" -q "$HOME/.vst3/$(basename "$bundle")" \
+               >"$dir/scan.log" 2>&1; then
+            pass "Ardour's VST3 scanner indexes the bundle"
+        else
+            fail "Ardour's VST3 scanner indexes the bundle"; sed 's/^/        /' "$dir/scan.log"; return
+        fi
+    fi
+
+    if limit ardour7-lua "$session_lua" create "$dir/bass" bass "$format" 2>&1 | quiet >"$dir/create.log" &&
+       grep -q '^OK$' "$dir/create.log"; then
+        pass "session with a default MIDI track, the instrument and two notes: $(grep '^track' "$dir/create.log")"
+    else
+        fail "session with a default MIDI track, the instrument and two notes"; sed 's/^/        /' "$dir/create.log"; return
+    fi
+
+    local status=0
+    limit ardour7-export -b float -o "$dir/first.wav" "$dir/bass" bass 2>&1 | quiet >"$dir/export-1.log" || status=$?
+    if [ "$status" != 0 ] || [ ! -s "$dir/first.wav" ]; then
+        fail "ardour7-export renders the session (status $status)"; sed 's/^/        /' "$dir/export-1.log"; return
+    fi
+    pass "ardour7-export renders the session"
+    if limit ardour7-lua "$measure_lua" "$dir/first.wav" 2>&1 | quiet >"$dir/measure.log"; then
+        pass "the export sounds right"
+    else
+        fail "the export sounds right"
+    fi
+    grep -e '^PASS' -e '^FAIL' "$dir/measure.log" | sed 's/^/        /'
+
+    # Repeated exports: a crash, a bad sample or any difference from the first export fails.
+    local crashed=0 others=()
+    for i in $(seq 2 "$exports"); do
+        status=0
+        limit ardour7-export -b float -o "$dir/export-$i.wav" "$dir/bass" bass 2>&1 | quiet >"$dir/export-$i.log" || status=$?
+        if [ "$status" != 0 ]; then
+            crashed=$((crashed + 1))
+            echo "        export $i ended with status $status: $(grep -v '^\*' "$dir/export-$i.log" | tail -n 1)"
+        else
+            others+=("$dir/export-$i.wav")
+        fi
+    done
+    status=0
+    if [ ${#others[@]} -gt 0 ]; then
+        limit ardour7-lua "$measure_lua" "$dir/first.wav" "${others[@]}" 2>&1 | quiet >"$dir/repeat.log" || status=$?
+        grep -e '^FAIL' "$dir/repeat.log" | sed 's/^/        /' || true
+    fi
+    if [ "$crashed" = 0 ] && [ "$status" = 0 ]; then
+        pass "$exports exports in a row, each finished, clean and equal to the first"
+    else
+        fail "$exports exports in a row, each finished, clean and equal to the first ($crashed ended early)"
+    fi
+    rm -f "${others[@]}"
+
+    # A parameter changed and saved, then the session reopened by a new process.
+    mkdir -p "$dir/quieter" && cp -a "$dir/bass" "$dir/quieter/"
+    if limit ardour7-lua "$session_lua" set "$dir/quieter/bass" bass "Master Gain" "$gain_position" 2>&1 | quiet >"$dir/set.log" &&
+       grep -q '^OK$' "$dir/set.log"; then
+        pass "the session reopens with its region; $(grep '^parameter' "$dir/set.log"), saved"
+    else
+        fail "the session reopens and the master gain is changed"; sed 's/^/        /' "$dir/set.log"; return
+    fi
+    status=0
+    limit ardour7-export -b float -o "$dir/quieter.wav" "$dir/quieter/bass" bass 2>&1 | quiet >"$dir/export-quieter.log" || status=$?
+    if [ "$status" = 0 ] && limit ardour7-lua "$measure_lua" "$dir/quieter.wav" --compare "$dir/first.wav" "$gain_change_db" \
+                              2>&1 | quiet >"$dir/quieter.log"; then
+        pass "the reopened session sounds ${gain_change_db#-} dB quieter at the same pitch"
+    else
+        fail "the reopened session sounds ${gain_change_db#-} dB quieter at the same pitch (export status $status)"
+    fi
+    grep -e '^PASS' -e '^FAIL' "$dir/quieter.log" 2>/dev/null | sed 's/^/        /' || true
+}
+
+for format in $formats; do
+    case "$format" in lv2) bundle="$lv2_bundle" ;; vst3) bundle="$vst3_bundle" ;; *) die "unknown format $format" ;; esac
+    # Each format in a subshell of its own: its environment (HOME, plug-in paths) stays there.
+    status=0
+    ( run_format "$format" "$bundle"; echo "$format: $passes passed, $failures failed"; exit "$failures" ) || status=$?
+    [ "$status" = 0 ] || failures=$((failures + 1))
+done
+
+if [ "$failures" = 0 ]; then echo "Ardour: every check passed"; else echo "Ardour: $failures format(s) failed"; fi
+exit "$failures"
