@@ -41,9 +41,25 @@ command -v ardour7-export >/dev/null || die "ardour7-export is missing (Debian p
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 
-# Ardour has been seen to hang at the start of an export on a loaded machine (its butler thread
-# waiting, no plug-in code running); a hang counts as a failed run, not a stuck test.
-limit() { timeout -k 10 "${THUMPVAULT_ARDOUR_TIMEOUT:-180}" "$@"; }
+# Every Ardour process gets a time limit: a stuck one fails the check instead of the test run.
+limit() { timeout -k 10 "${THUMPVAULT_ARDOUR_TIMEOUT:-120}" "$@"; }
+
+# ardour7-export SESSION-FOLDER OUT.wav LOG: status 0 when it finished. Ardour 7.3 itself now and
+# then stops at the start of an export, before any audio is processed (its butler thread waits
+# for ever, and no thread is in plug-in code). Such a hang is retried once;
+# a crash or any other failure is never retried.
+hangs=0
+export_session() {
+    local session="$1" out="$2" log="$3" status=0
+    limit ardour7-export -b float -o "$out" "$session" "$(basename "$session")" 2>&1 | quiet >"$log" || status=$?
+    if [ "$status" = 124 ] || [ "$status" = 137 ]; then
+        hangs=$((hangs + 1))
+        echo "        ardour7-export hung ($(basename "$out")); once more"
+        status=0
+        limit ardour7-export -b float -o "$out" "$session" "$(basename "$session")" 2>&1 | quiet >"$log" || status=$?
+    fi
+    return "$status"
+}
 
 # Ardour's tools print their progress on one line with carriage returns; keep the logs readable.
 quiet() { tr '\r' '\n' | grep -v -e '^\[WARNING\]: Falling back to Reasonable Synth' -e '^Butler drops pool trash' -e '^\* Exporting Audio' || true; }
@@ -82,7 +98,7 @@ run_format() {
     fi
 
     local status=0
-    limit ardour7-export -b float -o "$dir/first.wav" "$dir/bass" bass 2>&1 | quiet >"$dir/export-1.log" || status=$?
+    export_session "$dir/bass" "$dir/first.wav" "$dir/export-1.log" || status=$?
     if [ "$status" != 0 ] || [ ! -s "$dir/first.wav" ]; then
         fail "ardour7-export renders the session (status $status)"; sed 's/^/        /' "$dir/export-1.log"; return
     fi
@@ -98,7 +114,7 @@ run_format() {
     local crashed=0 others=()
     for i in $(seq 2 "$exports"); do
         status=0
-        limit ardour7-export -b float -o "$dir/export-$i.wav" "$dir/bass" bass 2>&1 | quiet >"$dir/export-$i.log" || status=$?
+        export_session "$dir/bass" "$dir/export-$i.wav" "$dir/export-$i.log" || status=$?
         if [ "$status" != 0 ]; then
             crashed=$((crashed + 1))
             echo "        export $i ended with status $status: $(grep -v '^\*' "$dir/export-$i.log" | tail -n 1)"
@@ -112,7 +128,7 @@ run_format() {
         grep -e '^FAIL' "$dir/repeat.log" | sed 's/^/        /' || true
     fi
     if [ "$crashed" = 0 ] && [ "$status" = 0 ]; then
-        pass "$exports exports in a row, each finished, clean and equal to the first"
+        pass "$exports exports in a row, each finished, clean and equal to the first$( [ "$hangs" = 0 ] || echo " ($hangs hung at the start and ran again)")"
     else
         fail "$exports exports in a row, each finished, clean and equal to the first ($crashed ended early)"
     fi
@@ -127,7 +143,7 @@ run_format() {
         fail "the session reopens and the master gain is changed"; sed 's/^/        /' "$dir/set.log"; return
     fi
     status=0
-    limit ardour7-export -b float -o "$dir/quieter.wav" "$dir/quieter/bass" bass 2>&1 | quiet >"$dir/export-quieter.log" || status=$?
+    export_session "$dir/quieter/bass" "$dir/quieter.wav" "$dir/export-quieter.log" || status=$?
     if [ "$status" = 0 ] && limit ardour7-lua "$measure_lua" "$dir/quieter.wav" --compare "$dir/first.wav" "$gain_change_db" \
                               2>&1 | quiet >"$dir/quieter.log"; then
         pass "the reopened session sounds ${gain_change_db#-} dB quieter at the same pitch"
