@@ -6,8 +6,8 @@
 #      both notes on both channels, every sample finite and within ±1;
 #   3. the session is exported again and again (30 times by default): every export must finish
 #      and equal the first one sample for sample;
-#   4. a copy of the session is opened, the master gain set 6 dB lower and saved; a new Ardour
-#      process exports it, and the sound must be 6 dB quieter at the same pitch.
+#   4. (VST3) the same session is built with the master gain 6 dB lower and saved; a new Ardour
+#      process opens and exports it, and the sound must be 6 dB quieter at the same pitch.
 # Every format runs with its own HOME and content folder, so nothing of the user's is touched.
 # Ardour's GUI is not covered. Exit status 0 only when every check passes.
 #   scripts/ardour-end-to-end.sh [LV2 bundle] [VST3 bundle]    (default: the Release build)
@@ -90,7 +90,7 @@ run_format() {
         fi
     fi
 
-    if limit ardour7-lua "$session_lua" create "$dir/bass" bass "$format" 2>&1 | quiet >"$dir/create.log" &&
+    if limit ardour7-lua -- "$session_lua" create "$dir/bass" bass "$format" 2>&1 | quiet >"$dir/create.log" &&
        grep -q '^OK$' "$dir/create.log"; then
         pass "session with a default MIDI track, the instrument and two notes: $(grep '^track' "$dir/create.log")"
     else
@@ -103,7 +103,7 @@ run_format() {
         fail "ardour7-export renders the session (status $status)"; sed 's/^/        /' "$dir/export-1.log"; return
     fi
     pass "ardour7-export renders the session"
-    if limit ardour7-lua "$measure_lua" "$dir/first.wav" 2>&1 | quiet >"$dir/measure.log"; then
+    if limit ardour7-lua -- "$measure_lua" "$dir/first.wav" 2>&1 | quiet >"$dir/measure.log"; then
         pass "the export sounds right"
     else
         fail "the export sounds right"
@@ -124,7 +124,7 @@ run_format() {
     done
     status=0
     if [ ${#others[@]} -gt 0 ]; then
-        limit ardour7-lua "$measure_lua" "$dir/first.wav" "${others[@]}" 2>&1 | quiet >"$dir/repeat.log" || status=$?
+        limit ardour7-lua -- "$measure_lua" "$dir/first.wav" "${others[@]}" 2>&1 | quiet >"$dir/repeat.log" || status=$?
         grep -e '^FAIL' "$dir/repeat.log" | sed 's/^/        /' || true
     fi
     if [ "$crashed" = 0 ] && [ "$status" = 0 ]; then
@@ -134,17 +134,22 @@ run_format() {
     fi
     rm -f "${others[@]}"
 
-    # A parameter changed and saved, then the session reopened by a new process.
-    mkdir -p "$dir/quieter" && cp -a "$dir/bass" "$dir/quieter/"
-    if limit ardour7-lua "$session_lua" set "$dir/quieter/bass" bass "Master Gain" "$gain_position" 2>&1 | quiet >"$dir/set.log" &&
-       grep -q '^OK$' "$dir/set.log"; then
-        pass "the session reopens with its region; $(grep '^parameter' "$dir/set.log"), saved"
+    # A parameter changed and saved, then the session reopened by a new process. Ardour's Lua API
+    # reaches only control ports, and the LV2 plug-in's parameters are properties.
+    if [ "$format" = lv2 ]; then
+        echo "        (the parameter change is checked with the VST3: Ardour's Lua API cannot set LV2 properties)"
+        return
+    fi
+    mkdir -p "$dir/quieter"
+    if limit ardour7-lua -- "$session_lua" create "$dir/quieter/bass" bass "$format" "Master Gain" "$gain_position" 2>&1 \
+           | quiet >"$dir/set.log" && grep -q '^OK$' "$dir/set.log"; then
+        pass "the same session with $(grep '^parameter' "$dir/set.log"), saved"
     else
-        fail "the session reopens and the master gain is changed"; sed 's/^/        /' "$dir/set.log"; return
+        fail "the same session with the master gain changed"; sed 's/^/        /' "$dir/set.log"; return
     fi
     status=0
     export_session "$dir/quieter/bass" "$dir/quieter.wav" "$dir/export-quieter.log" || status=$?
-    if [ "$status" = 0 ] && limit ardour7-lua "$measure_lua" "$dir/quieter.wav" --compare "$dir/first.wav" "$gain_change_db" \
+    if [ "$status" = 0 ] && limit ardour7-lua -- "$measure_lua" "$dir/quieter.wav" compare "$dir/first.wav" "$gain_change_db" \
                               2>&1 | quiet >"$dir/quieter.log"; then
         pass "the reopened session sounds ${gain_change_db#-} dB quieter at the same pitch"
     else

@@ -2,7 +2,7 @@
 --   ardour7-lua measure.lua FIRST.wav [OTHER.wav ...]
 --       the pitch and level of both notes on both channels of the first file; every file must be
 --       clean (finite, within ±1), and every other file must equal the first sample for sample.
---   ardour7-lua measure.lua CHANGED.wav --compare FIRST.wav DECIBELS
+--   ardour7-lua measure.lua CHANGED.wav compare FIRST.wav DECIBELS
 --       as above for the changed file, whose notes must also be DECIBELS louder than the first's.
 -- Exit status 0 only when all holds.
 local rate = 48000
@@ -108,12 +108,12 @@ for _, w in ipairs(windows) do
     end
 end
 
-local compare = arg[2] == "--compare"
+local compare = arg[2] == "compare"
 if compare then
     local first, why = readWav(arg[3] or "")
     local expected = tonumber(arg[4] or "")
     if not first or not expected then
-        check(false, "--compare needs the first export and a change in decibels" .. (why and (": " .. why) or ""))
+        check(false, "compare needs the first export and a change in decibels" .. (why and (": " .. why) or ""))
     else
         for _, w in ipairs(windows) do
             for c, side in ipairs({ "left", "right" }) do

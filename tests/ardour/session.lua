@@ -1,10 +1,10 @@
--- Builds and edits an Ardour session the way a user would, with Ardour's own session API.
---   ardour7-lua session.lua create DIR NAME lv2|vst3      (DIR ends in NAME, as Ardour's own sessions do)
---       Ardour's default MIDI track (strict I/O) with the instrument and one region of two notes.
---   ardour7-lua session.lua set DIR NAME PARAMETER VALUE
---       opens the session, sets one of the instrument's parameters (its value as the host shows
---       it) and saves the session again.
--- Ardour cannot start its engine twice in one process, so each call opens one session only.
+-- Builds an Ardour session the way a user would, with Ardour's own session API:
+--   ardour7-lua session.lua create DIR NAME lv2|vst3 [PARAMETER POSITION]
+-- Ardour's default MIDI track (strict I/O) with the instrument and one region of two notes; with
+-- a parameter, the instrument's PARAMETER is set to POSITION (0 to 1) of its range before the
+-- session is saved. DIR ends in NAME, as Ardour's own session folders do.
+-- A session is built whole in one process: Ardour 7.3's Lua session tool cannot start its engine
+-- twice, and crashes in its tempo map when it reopens a session with an LV2 instrument.
 local mode, dir, name = arg[1], arg[2], arg[3]
 
 local rate = 48000
@@ -101,8 +101,10 @@ end
 AudioEngine:set_backend("None (Dummy)", "", "")
 
 if mode == "create" then
-    local format = arg[4]
-    if format ~= "lv2" and format ~= "vst3" then fail("usage: create DIR NAME lv2|vst3") end
+    local format, paramName, position = arg[4], arg[5], tonumber(arg[6] or "")
+    if format ~= "lv2" and format ~= "vst3" or paramName and not position then
+        fail("usage: create DIR NAME lv2|vst3 [PARAMETER POSITION]")
+    end
     if not create_session(dir, name, rate) then fail("could not create the session") end
 
     local info = ARDOUR.LuaAPI.new_plugin_info("Corvane Thumpvault",
@@ -120,6 +122,23 @@ if mode == "create" then
     describe(track)
     if track:n_outputs():n_audio() ~= 2 then fail("the track has no stereo audio output") end
 
+    if paramName then
+        -- Ardour shows LV2 parameters in their unit and VST3 ones from 0 to 1: the position
+        -- within the range means the same in both.
+        local insert = track:nth_plugin(0):to_insert()
+        local plugin = insert:plugin(0)
+        local found = false
+        for i = 0, plugin:parameter_count() - 1 do
+            if plugin:parameter_is_input(i) and plugin:parameter_is_control(i) and plugin:parameter_label(i) == paramName then
+                local _, pd = plugin:get_parameter_descriptor(i, ARDOUR.ParameterDescriptor())
+                local value = pd[2].lower + position * (pd[2].upper - pd[2].lower)
+                found = ARDOUR.LuaAPI.set_plugin_insert_param(insert, i, value)
+                print(string.format("parameter \"%s\" set to %g (range %g to %g)", paramName, value, pd[2].lower, pd[2].upper))
+            end
+        end
+        if not found then fail("the instrument has no parameter \"" .. paramName .. "\"") end
+    end
+
     -- Ardour connects a new track to the master bus from a thread of its own; a session saved
     -- before that is silent. The saved document tells when it has happened.
     local connected = false
@@ -135,39 +154,6 @@ if mode == "create" then
     addRegion()
     print("OK")
 
-elseif mode == "set" then
-    local paramName, value = arg[4], tonumber(arg[5])
-    if not paramName or not value then fail("usage: set DIR NAME PARAMETER VALUE") end
-    if not load_session(dir, name) then fail("Ardour cannot load the session") end
-
-    local route = Session:route_by_name("Bass")
-    if route:isnil() then fail("no track \"Bass\"") end
-    local track = route:to_track()
-    describe(track)
-
-    local playlist = track:playlist()
-    local noteCount = 0
-    for r in playlist:region_list():iter() do
-        noteCount = noteCount + ARDOUR.LuaAPI.note_list(r:to_midiregion():model()):size()
-    end
-    print(string.format("%d region, %d notes, session %d to %d", playlist:n_regions(), noteCount,
-          Session:current_start_sample(), Session:current_end_sample()))
-    if playlist:n_regions() ~= 1 or noteCount ~= #notes then fail("the region did not load with its notes") end
-
-    local insert = track:nth_plugin(0):to_insert()
-    local plugin = insert:plugin(0)
-    local found = false
-    for i = 0, plugin:parameter_count() - 1 do
-        if plugin:parameter_is_input(i) and plugin:parameter_is_control(i) and plugin:parameter_label(i) == paramName then
-            found = ARDOUR.LuaAPI.set_plugin_insert_param(insert, i, value)
-            print(string.format("parameter \"%s\" (#%d) set to %g", paramName, i, value))
-        end
-    end
-    if not found then fail("the instrument has no parameter \"" .. paramName .. "\"") end
-
-    save()
-    close_session()
-    print("OK")
 else
-    fail("usage: session.lua create|set ...")
+    fail("usage: session.lua create DIR NAME lv2|vst3 [PARAMETER POSITION]")
 end
