@@ -194,6 +194,20 @@ TEST_F (PresetBrowserPanel, ClickLoadsTheRowAndASecondClickOnItDoesNothing)
     EXPECT_EQ (loaded(), "beta/Bass.808Preset");
 }
 
+TEST_F (PresetBrowserPanel, FirstClickOnTheLoadedPresetReloadsItOnce)
+{
+    ASSERT_TRUE (state().loadPreset (presets.getChildFile ("beta/Low.808Preset")));
+    open();
+    EXPECT_EQ (list().getSelectedRow(), 2);
+
+    cutoff().setValue (0.0f);
+    mouse.click (list(), rowCentre (2)); // back to the stored sound
+    EXPECT_EQ (loaded(), "beta/Low.808Preset");
+    cutoff().setValue (0.0f);
+    mouse.click (list(), rowCentre (2));
+    EXPECT_EQ (loaded(), "");
+}
+
 TEST_F (PresetBrowserPanel, ArrowKeysAndButtonsStepAcrossBanksAndOtherKeysPassThrough)
 {
     open();
