@@ -13,7 +13,9 @@ using namespace referencescenarios;
 
 juce::File referenceFile (const Scenario& s)
 {
-    return juce::File (__FILE__).getParentDirectory().getParentDirectory().getChildFile ("data/reference-" + juce::String (s.name) + ".txt");
+    // The data folder comes from the build: __FILE__ is relative under compiler caches, and a
+    // relative path would make every comparison skip silently.
+    return juce::File (THUMPVAULT_TEST_DATA_DIR).getChildFile ("reference-" + juce::String (s.name) + ".txt");
 }
 
 class RenderReference : public referencescenarios::WithPerformanceContent {};
@@ -33,8 +35,7 @@ TEST_F (RenderReference, EngineMatchesItsRecordedOutput)
             file.replaceWithText (lines.joinIntoString ("\n") + "\n");
             continue;
         }
-        if (! file.existsAsFile())
-            GTEST_SKIP() << "no recorded reference for " << s.name << " (record with THUMPVAULT_WRITE_REFERENCE=1)";
+        ASSERT_TRUE (file.existsAsFile()) << "no recorded reference for " << s.name << " (record with THUMPVAULT_WRITE_REFERENCE=1)";
         juce::StringArray lines;
         lines.addLines (file.loadFileAsString());
         lines.removeEmptyStrings();
