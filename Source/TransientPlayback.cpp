@@ -6,8 +6,10 @@ void TransientPlayback::prepare (double sampleRate) noexcept
         return;
 
     hostSampleRate = sampleRate;
-    fadeStep = 1.0f / (float) juce::jmax (1.0, std::floor (0.05 * sampleRate));
+    fadeLength = (int) juce::jmax (1.0, std::floor (0.05 * sampleRate));
+    fadeStep = 1.0f / (float) fadeLength;
     fadeGain = 1.0f;
+    fadeIndex = 0;
     fadeActive = false;
     playPosition = startOffset;
     lastPublishedPosition = playPosition;
@@ -41,6 +43,7 @@ void TransientPlayback::noteChanged (int note) noexcept
 void TransientPlayback::restart() noexcept
 {
     fadeGain = 1.0f;
+    fadeIndex = 0;
     fadeActive = false;
     playPosition = fadePosition = 0.0;
 }
@@ -121,41 +124,65 @@ void TransientPlayback::read (double targetPitch, float& left, float& right) noe
         {
             fadePosition = 0.0;
             fadeGain = 1.0f;
+            fadeIndex = 0;
+            // The outgoing read carries on at the speed it was playing at.
+            fadeOutIncrement = lastIncrement;
         }
     }
 
     const bool multi = currentWave->isMultiSample.load();
     const auto* incoming = sourceFor (currentZoneNote);
-    const Wave* outgoing = incoming;
-    if (fadeActive && multi)
-        if (const auto* previous = sourceFor (previousZoneNote))
-            outgoing = previous;
-
-    const bool outgoingAlive = readFrame (outgoing, playPosition, true, left, right);
 
     if (fadeActive)
     {
-        float l2 = 0.0f, r2 = 0.0f;
-        readFrame (incoming, fadePosition, true, l2, r2);
-        left = l2 + left * fadeGain;
-        right = r2 + right * fadeGain;
-        fadeGain -= fadeStep;
-        fadePosition += increment;
+        const Wave* outgoing = incoming;
+        if (multi)
+            if (const auto* previous = sourceFor (previousZoneNote))
+                outgoing = previous;
 
-        if (fadeGain <= 0.0f || ! outgoingAlive)
+        float oldLeft = 0.0f, oldRight = 0.0f;
+        const bool outgoingAlive = readFrame (outgoing, playPosition, true, oldLeft, oldRight);
+
+        // Nothing to fade out: the new read starts at full level, as a fresh start would.
+        if (! outgoingAlive && fadeIndex == 0)
         {
-            if (retriggerFlag != nullptr)
-                *retriggerFlag = false;
-            fadeActive = false;
-            playPosition = fadePosition;
-            fadePosition = 0.0;
-            fadeGain = 1.0f;
+            endFade();
         }
-        return;
+        else
+        {
+            float newLeft = 0.0f, newRight = 0.0f;
+            readFrame (incoming, fadePosition, true, newLeft, newRight);
+            const float fadeIn = 1.0f - fadeGain;
+            left = oldLeft * fadeGain + newLeft * fadeIn;
+            right = oldRight * fadeGain + newRight * fadeIn;
+
+            if (outgoingAlive)
+                playPosition += fadeOutIncrement;
+            fadePosition += increment;
+            lastIncrement = increment;
+            // Counted, not summed: the gains land exactly on k / N however long the fade.
+            ++fadeIndex;
+            fadeGain = (float) (1.0 - (double) fadeIndex / fadeLength);
+            if (fadeIndex >= fadeLength)
+                endFade();
+            return;
+        }
     }
 
-    if (outgoingAlive)
+    if (readFrame (incoming, playPosition, true, left, right))
         playPosition += increment;
+    lastIncrement = increment;
+}
+
+void TransientPlayback::endFade() noexcept
+{
+    if (retriggerFlag != nullptr)
+        *retriggerFlag = false;
+    fadeActive = false;
+    playPosition = fadePosition;
+    fadePosition = 0.0;
+    fadeGain = 1.0f;
+    fadeIndex = 0;
 }
 
 void TransientPlayback::publishPosition() noexcept

@@ -5,7 +5,8 @@
 #include <limits>
 
 /** Play state of the transient layer: where the current sample is read, at what speed, and
-    the 50 ms crossfade that hides a restart while the previous read is still sounding.
+    the 50 ms crossfade that hides a restart while the previous read is still sounding: the old
+    read keeps playing through its audio as it fades out and the new one fades in.
 
     Owned by the processor next to its Wave; the voice drives it one sample at a time. Reads
     are bounds-checked against the sample's own length, whatever its loop markers say. */
@@ -42,6 +43,8 @@ struct TransientPlayback
     bool fadeActive = false;
     float fadeGain = 1.0f;
     float fadeStep = 1.0f / 2205.0f;
+    /** Crossfade length in samples, and how far the running crossfade has come. */
+    int fadeLength = 2205, fadeIndex = 0;
     int currentZoneNote = 60, previousZoneNote = 60;
     bool followPitch = true;
     bool loop = false;
@@ -51,6 +54,8 @@ struct TransientPlayback
     double speedPitch = std::numeric_limits<double>::quiet_NaN(), speedRate = 0.0;
     double playPosition = 1.0e10;
     double fadePosition = 0.0;
+    /** Speed of the read on the latest sample, and of the outgoing read during a crossfade. */
+    double lastIncrement = 0.0, fadeOutIncrement = 0.0;
     double startOffset = 0.0;
     double lastPublishedPosition = -1.0;
 
@@ -58,4 +63,6 @@ private:
     /** Reads src at pos; false when pos lies outside the audio (the read has ended). */
     bool readFrame (const Wave* src, double& pos, bool allowLoop, float& left, float& right) const noexcept;
     const Wave* sourceFor (int zoneNote) const noexcept;
+    /** The incoming read takes over as the only one. */
+    void endFade() noexcept;
 };
