@@ -44,6 +44,7 @@ void StepSequencer::stepsChanged()
 void StepSequencer::setOn (bool shouldBeOn) noexcept
 {
     forgetHeldNotes();
+    endNotesAtBlockStart = false;
 
     // Whatever still sounds is ended at the very start of the next block.
     for (auto& n : pendingNoteOffs)
@@ -89,6 +90,17 @@ int StepSequencer::getDisplayedStep() const noexcept
 void StepSequencer::beginBlock (int numSamples, const juce::AudioPlayHead::CurrentPositionInfo& position) noexcept
 {
     output.clear();
+
+    // Keys released after the last block was played end its notes before anything else here.
+    if (endNotesAtBlockStart)
+    {
+        endNotesAtBlockStart = false;
+        for (auto& n : pendingNoteOffs)
+            output.addEvent (juce::MidiMessage::noteOff (midiChannel, n.note, toMidiVelocity (n.velocity, 0)), 0);
+        pendingNoteOffs.clear();
+        output.addEvent (juce::MidiMessage::allNotesOff (midiChannel), 0);
+    }
+
     blockLength = numSamples;
     blockProcessed = false;
     playedUpTo = 0;
@@ -160,12 +172,18 @@ void StepSequencer::handleMidiEvent (juce::MidiMessage& message)
 
 void StepSequencer::addNoteOffs (int samplePosition)
 {
-    // Pending times are relative to the block being played, or to the next one once it is done.
-    const auto base = blockProcessed ? blockLength : 0;
+    // A release stamped at or after the block's end would be cut off with the block: for the
+    // notes, as for the step clock, it happens at the start of the next one.
+    if (blockProcessed)
+    {
+        endNotesAtBlockStart = true;
+        return;
+    }
+
     for (auto& n : pendingNoteOffs)
     {
         // A note whose own end comes first still ends there, as it would have by itself.
-        const auto ownEnd = n.offTime + base;
+        const auto ownEnd = n.offTime;
         if (ownEnd < samplePosition)
             output.addEvent (juce::MidiMessage::noteOff (midiChannel, n.note, (juce::uint8) 0), juce::jmax (0, ownEnd));
         else

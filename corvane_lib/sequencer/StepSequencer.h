@@ -109,6 +109,8 @@ private:
     int samplesPerStep = 22050;
     int blockLength = 0;
     bool blockProcessed = false;
+    /** The last key went up after the block was played: its notes end as the next block starts. */
+    bool endNotesAtBlockStart = false;
     int playedUpTo = 0;
     bool hostPlaying = false;
     juce::int64 hostTimeInSamples = 0;

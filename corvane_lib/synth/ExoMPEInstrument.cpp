@@ -6,14 +6,57 @@ ExoMPEInstrument::ExoMPEInstrument()
 {
     // Note-ons arrive on the audio thread: the list never grows past this.
     heldNotes.ensureStorageAllocated (maxHeldNotes);
+    heldChannels.ensureStorageAllocated (maxHeldNotes);
 }
 
 void ExoMPEInstrument::forgetHeldNotes() noexcept
 {
     heldNotes.clearQuick();
+    heldChannels.clearQuick();
     noteActive = returnToHeldNote = false;
     numHeldNotes = 0;
     currentNote = 0;
+}
+
+void ExoMPEInstrument::forgetHeldNotesOnChannel (int midiChannel) noexcept
+{
+    for (int i = heldNotes.size(); --i >= 0;)
+    {
+        if (heldChannels[i] != midiChannel)
+            continue;
+        if (heldNotes.getUnchecked (i) == currentNote)
+            currentNote = 0;
+        heldNotes.remove (i);
+        heldChannels.remove (i);
+    }
+
+    const bool sounding = currentNote != 0;
+    numHeldNotes = heldNotes.size();
+    if (heldNotes.isEmpty())
+    {
+        forgetHeldNotes();
+        if (noteListener != nullptr)
+            noteListener->noteEnded (0);
+    }
+    else if (! sounding)
+    {
+        // The sounding note was released with its channel: the keys left are heard again only
+        // when pressed again, and the next key attacks afresh.
+        returnToHeldNote = false;
+        noteActive = false;
+    }
+}
+
+void ExoMPEInstrument::removeHeldNote (int midiNoteNumber) noexcept
+{
+    for (int i = heldNotes.size(); --i >= 0;)
+    {
+        if (heldNotes.getUnchecked (i) == midiNoteNumber)
+        {
+            heldNotes.remove (i);
+            heldChannels.remove (i);
+        }
+    }
 }
 
 void ExoMPEInstrument::reserveNoteStorage (juce::MPEInstrument::Listener* listenerToMute)
@@ -51,8 +94,15 @@ void ExoMPEInstrument::noteOn (int midiChannel, int midiNoteNumber, juce::MPEVal
 {
     returnToHeldNote = false;
 
-    if (! heldNotes.contains (midiNoteNumber) && heldNotes.size() < maxHeldNotes)
+    if (const int held = heldNotes.indexOf (midiNoteNumber); held >= 0)
+    {
+        heldChannels.set (held, midiChannel);
+    }
+    else if (heldNotes.size() < maxHeldNotes)
+    {
         heldNotes.add (midiNoteNumber);
+        heldChannels.add (midiChannel);
+    }
 
     const int n = heldNotes.size();
 
@@ -90,7 +140,7 @@ void ExoMPEInstrument::noteOff (int midiChannel, int midiNoteNumber, juce::MPEVa
 {
     if (! monoMode)
     {
-        heldNotes.removeAllInstancesOf (midiNoteNumber);
+        removeHeldNote (midiNoteNumber);
         if (heldNotes.isEmpty())
             noteActive = returnToHeldNote = false;
         juce::MPEInstrument::noteOff (midiChannel, midiNoteNumber, velocity);
@@ -102,7 +152,7 @@ void ExoMPEInstrument::noteOff (int midiChannel, int midiNoteNumber, juce::MPEVa
 
     juce::MPEInstrument::noteOff (midiChannel, midiNoteNumber, velocity);
 
-    heldNotes.removeAllInstancesOf (midiNoteNumber);
+    removeHeldNote (midiNoteNumber);
     const int n = heldNotes.size();
 
     if (n == 0)
@@ -120,7 +170,7 @@ void ExoMPEInstrument::noteOff (int midiChannel, int midiNoteNumber, juce::MPEVa
         // The returned key is the sounding one from now on, so releasing a key that is not
         // sounding later on cannot bring it back a second time.
         currentNote = last;
-        juce::MPEInstrument::noteOn (midiChannel, last, lastNoteOnVelocity);
+        juce::MPEInstrument::noteOn (heldChannels.getLast(), last, lastNoteOnVelocity);
     }
 
     numHeldNotes = n;

@@ -30,6 +30,9 @@ public:
 
     /** Forgets every held key and the legato state (the base's notes are released by the caller). */
     void forgetHeldNotes() noexcept;
+    /** Forgets the keys held on one MIDI channel, after the base released that channel's notes
+        (all notes off, all sound off, reset all controllers). Nothing returns to a forgotten key. */
+    void forgetHeldNotesOnChannel (int midiChannel) noexcept;
 
     /** Gives JUCE's note list the one slot mono play needs, so that a note-on on the audio thread
         never allocates. Call with no note playing, off the audio thread; the listener (the
@@ -51,11 +54,15 @@ public:
     /** A minimum above the reserved storage stops JUCE shrinking it on removal, so a later note-on
         on the audio thread never has to grow it again. */
     juce::Array<int, juce::DummyCriticalSection, 2 * maxHeldNotes> heldNotes;
+    /** The MIDI channel each held key was last pressed on, in step with heldNotes: a key brought
+        back sounds on its own channel, so its later release finds it. */
+    juce::Array<int, juce::DummyCriticalSection, 2 * maxHeldNotes> heldChannels;
     juce::MPEValue lastNoteOnVelocity = juce::MPEValue::centreValue();
 
 private:
     /** Releases the sounding note in the base instrument, on whatever channel it started. */
     void releaseSoundingNote (juce::MPEValue velocity);
+    void removeHeldNote (int midiNoteNumber) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExoMPEInstrument)
 };

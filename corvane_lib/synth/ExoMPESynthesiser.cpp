@@ -42,8 +42,27 @@ void ExoMPESynthesiser::handleMidiEvent (const juce::MidiMessage& message)
     {
         return; // polyphonic aftertouch would bend single notes; this instrument ignores it
     }
+    else if (message.isAllSoundOff())
+    {
+        // Silence at once: the channel's voices stop without a tail, then its notes are dropped.
+        const int channel = message.getChannel();
+        {
+            const juce::ScopedLock lock (voicesLock);
+            for (auto* voice : voices)
+                if (voice->isActive() && voice->getCurrentlyPlayingNote().midiChannel == channel)
+                    voice->noteStopped (false);
+        }
+        juce::MPESynthesiser::handleMidiEvent (juce::MidiMessage::allNotesOff (channel));
+        exoInstrument->forgetHeldNotesOnChannel (channel);
+        return;
+    }
 
     juce::MPESynthesiser::handleMidiEvent (message);
+
+    // JUCE releases the channel's notes; the keys held there must go too, or a later key would
+    // glide from them and releasing it would bring them back.
+    if (message.isAllNotesOff() || message.isResetAllControllers())
+        exoInstrument->forgetHeldNotesOnChannel (message.getChannel());
 }
 
 juce::MPESynthesiserVoice* ExoMPESynthesiser::findFreeVoice (juce::MPENote note, bool stealIfNoneAvailable) const

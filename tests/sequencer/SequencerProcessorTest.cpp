@@ -116,6 +116,30 @@ TEST_F (SequencerInProcessor, KeysAtOrAfterTheBlockEndStartTheNextBlock)
     }
 }
 
+TEST_F (SequencerInProcessor, KeyReleasesAtOrAfterTheBlockEndEndTheNotesAsTheNextBlockStarts)
+{
+    pattern().addStep (0, 24, 1.0f, false);
+    set (SEQUENCER_ON, 1.0f);
+
+    for (int releasedAt : { 255, 256, 5000 })
+    {
+        EXPECT_EQ (block (256, { { 0, juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100) } }), "on 48 @0");
+        const auto first = block (256, { { releasedAt, juce::MidiMessage::noteOff (1, 48) } });
+        const auto second = block (256);
+        if (releasedAt < 256)
+        {
+            EXPECT_EQ (first, "off 48 @255, allOff @255");
+            EXPECT_EQ (second, "");
+        }
+        else
+        {
+            EXPECT_EQ (first, "") << "key up at " << releasedAt;
+            EXPECT_EQ (second, "off 48 @0, allOff @0") << "key up at " << releasedAt;
+        }
+        EXPECT_EQ (block (8192), "") << "nothing is left to end";
+    }
+}
+
 TEST_F (SequencerInProcessor, SwitchingOffEndsTheSequencersNotes)
 {
     pattern().addStep (0, 24, 1.0f, false);

@@ -63,6 +63,20 @@ protected:
         return log;
     }
 
+    /** Each message in a block of its own. */
+    std::vector<std::string> send (std::initializer_list<juce::MidiMessage> messages)
+    {
+        log.clear();
+        for (auto& m : messages)
+        {
+            juce::MidiBuffer midi;
+            midi.addEvent (m, 0);
+            juce::AudioBuffer<float> audio (2, 64);
+            synth.renderNextBlock (audio, midi, 0, 64);
+        }
+        return log;
+    }
+
     std::vector<std::string> log;
     corvane::ExoMPEInstrument instrument;
     Synth808 synth { instrument };
@@ -114,6 +128,46 @@ TEST_F (MonoInstrument, HeldListAndFlagsTrackTheKeys)
     EXPECT_FALSE (instrument.noteActive);
     EXPECT_EQ (instrument.numHeldNotes, 0);
     EXPECT_EQ (instrument.getNumPlayingNotes(), 0);
+}
+
+/** The channel-wide messages a host sends on stop or panic leave no key behind: the next key
+    attacks afresh, and releasing it brings back nothing. */
+TEST_F (MonoInstrument, AllNotesOffAllSoundOffAndResetAllControllersForgetTheHeldKeys)
+{
+    struct Case { int controller; const char* ending; };
+    for (auto c : { Case { 123, "release" }, Case { 120, "stop" }, Case { 121, "release" } })
+    {
+        SCOPED_TRACE ("CC " + std::to_string (c.controller));
+        synth.turnOffAllVoices (false);
+        instrument.forgetHeldNotes();
+        play ({ 48, 52 });
+
+        EXPECT_EQ (send ({ juce::MidiMessage::controllerEvent (1, c.controller, 0) }), Log ({ c.ending }));
+        EXPECT_TRUE (instrument.heldNotes.isEmpty());
+        EXPECT_FALSE (instrument.noteActive);
+        EXPECT_EQ (instrument.getNumPlayingNotes(), 0);
+
+        EXPECT_EQ (play ({ 55, -55 }), Log ({ "fresh 55 retrig", "release" }));
+    }
+
+    // Only the message's own channel is cleared.
+    synth.turnOffAllVoices (false);
+    instrument.forgetHeldNotes();
+    play ({ 48 });
+    EXPECT_EQ (send ({ juce::MidiMessage::allNotesOff (2) }), Log());
+    EXPECT_EQ (instrument.heldNotes, juce::Array<int> ({ 48 }));
+}
+
+TEST_F (MonoInstrument, AHeldKeyComesBackOnItsOwnChannel)
+{
+    const auto velocity = (juce::uint8) 100;
+    EXPECT_EQ (send ({ juce::MidiMessage::noteOn (1, 48, velocity), juce::MidiMessage::noteOn (2, 52, velocity),
+                       juce::MidiMessage::noteOff (2, 52) }),
+               Log ({ "fresh 48 retrig", "release", "legato 52", "release", "legato 48" }));
+    EXPECT_EQ (send ({ juce::MidiMessage::noteOff (1, 48) }), Log ({ "release" }))
+        << "the returned key is released by its own key-up";
+    EXPECT_EQ (instrument.getNumPlayingNotes(), 0) << "no note left hanging in JUCE's list";
+    EXPECT_TRUE (instrument.heldNotes.isEmpty());
 }
 
 TEST_F (MonoInstrument, CountsSamplesSinceTheLatestNoteStart)
