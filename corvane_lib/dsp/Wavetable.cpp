@@ -68,7 +68,75 @@ Wavetable::Storage::Ptr Wavetable::makeStorage (const float* samples, int count)
     s->samples.resize ((size_t) count);
     for (int i = 0; i < count; ++i)
         s->samples[(size_t) i] = sanitise (samples[i]);
+    s->levels = BandLimitedLevels::build (s->samples);
+    static std::atomic<std::uint64_t> serials { 0 };
+    s->levels.serial = ++serials;
     return s;
+}
+
+//==============================================================================
+namespace
+{
+/** The cycle as the FFT needs it, a power of two long. An odd-sized cycle is sampled four times
+    finer from the waveform its linear interpolation plays, so the versions keep that sound. */
+std::vector<float> powerOfTwoCycle (const std::vector<float>& cycle)
+{
+    const int n = (int) cycle.size();
+    if (isPowerOfTwo (n))
+        return cycle;
+
+    const int m = n <= 16384 ? std::max (2048, 4 * juce::nextPowerOfTwo (n)) : juce::nextPowerOfTwo (n);
+    return stretchCycle (cycle.data(), n, m);
+}
+} // namespace
+
+Wavetable::BandLimitedLevels Wavetable::BandLimitedLevels::build (const std::vector<float>& cycle)
+{
+    BandLimitedLevels result;
+    if (cycle.size() < 4)
+        return result;
+
+    const auto source = powerOfTwoCycle (cycle);
+    const int n = (int) source.size();
+    std::vector<double> re (source.begin(), source.end()), im ((size_t) n, 0.0);
+    fft (n, re.data(), im.data());
+
+    std::vector<double> magnitude ((size_t) n / 2, 0.0);
+    double loudest = 0.0;
+    for (int h = 1; h < n / 2; ++h)
+        loudest = std::max (loudest, magnitude[(size_t) h] = std::hypot (re[(size_t) h], im[(size_t) h]));
+
+    // Harmonics 90 dB below the strongest are float noise, not part of the sound.
+    constexpr int longestLevel = 16384;
+    for (int h = n / 2 - 1; h >= 1; --h)
+        if (magnitude[(size_t) h] > loudest * 3.0e-5)
+        {
+            result.topHarmonic = std::min (h, longestLevel / 2 - 1);
+            break;
+        }
+    if (result.topHarmonic < 1)
+        return result;
+
+    // Eight samples or more per period of the highest harmonic keep the images that linear
+    // interpolation makes (and that fold back) far below the note.
+    result.length = juce::jlimit (2048, longestLevel, juce::nextPowerOfTwo (8 * result.topHarmonic));
+    result.harmonics.push_back (result.topHarmonic);
+    for (int step = 1;; ++step)
+    {
+        const int h = (int) std::floor (result.topHarmonic * std::exp2 (-0.5 * step));
+        if (h < 1)
+            break;
+        if (h < result.harmonics.back())
+            result.harmonics.push_back (h);
+    }
+
+    result.firstIsCycle = isPowerOfTwo ((int) cycle.size()) && 8 * result.topHarmonic <= (int) cycle.size();
+    const int first = result.firstIsCycle ? 1 : 0;
+    result.data.assign ((size_t) (result.numLevels() - first) * (size_t) result.length, 0.0f);
+    for (int l = first; l < result.numLevels(); ++l)
+        copyBandLimited (result.data.data() + (size_t) (l - first) * (size_t) result.length, result.length,
+                         source.data(), n, result.harmonics[(size_t) l]);
+    return result;
 }
 
 bool Wavetable::publish (Storage::Ptr next)

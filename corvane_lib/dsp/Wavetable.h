@@ -18,10 +18,43 @@ namespace corvane
     storage (referToDataFrom) keep sharing until one of them is replaced. */
 class Wavetable
 {
+public:
+    /** Band-limited versions of the cycle, each keeping fewer harmonics, so that a high note can
+        play a version whose harmonics all stay below Nyquist. Built with the samples, off the
+        audio thread, and replaced together with them. */
+    struct BandLimitedLevels
+    {
+        /** Highest harmonic the cycle carries at an audible level (0: none). */
+        int topHarmonic = 0;
+        /** Samples in each version after the first. */
+        int length = 0;
+        /** Harmonics kept by each version, falling by half an octave; version 0 keeps them all. */
+        std::vector<int> harmonics;
+        /** Version 0 is the cycle itself when it has room enough for its harmonics (linear
+            interpolation then adds nothing audible); otherwise a finer copy of it. */
+        bool firstIsCycle = true;
+        /** The versions that are not the cycle itself, `length` samples each. */
+        std::vector<float> data;
+        /** Different for every set ever built, so a reader can tell a replaced table apart even
+            when the new storage reuses the old one's memory. */
+        std::uint64_t serial = 0;
+
+        int numLevels() const noexcept { return (int) harmonics.size(); }
+        const float* level (int index) const noexcept
+        {
+            return data.data() + (size_t) (index - (firstIsCycle ? 1 : 0)) * (size_t) length;
+        }
+
+        /** Builds the versions of one cycle; allocates. */
+        static BandLimitedLevels build (const std::vector<float>& cycle);
+    };
+
+private:
     struct Storage : public juce::ReferenceCountedObject
     {
         using Ptr = juce::ReferenceCountedObjectPtr<Storage>;
         std::vector<float> samples;
+        BandLimitedLevels levels;
     };
 
 public:
@@ -62,6 +95,7 @@ public:
 
         const float* data() const noexcept { return storage->samples.data(); }
         int size() const noexcept { return (int) storage->samples.size(); }
+        const BandLimitedLevels& levels() const noexcept { return storage->levels; }
 
         Reader (const Reader&) = delete;
         Reader& operator= (const Reader&) = delete;

@@ -43,6 +43,7 @@ WavetableOscillator::BlockRead::BlockRead (WavetableOscillator& oscillator) noex
         reader.emplace (*t);
         osc.heldData = reader->data();
         osc.heldSize = reader->size();
+        osc.heldLevels = &reader->levels();
     }
 }
 
@@ -50,19 +51,20 @@ WavetableOscillator::BlockRead::~BlockRead()
 {
     osc.heldData = nullptr;
     osc.heldSize = 0;
+    osc.heldLevels = nullptr;
 }
 
 bool WavetableOscillator::nextValue (double& value) noexcept
 {
     if (heldData != nullptr)
-        return readTable (heldData, heldSize, value);
+        return readTable (heldData, heldSize, *heldLevels, value);
 
     auto* t = table.load();
     if (t == nullptr)
         return false;
 
     const Wavetable::Reader reader (*t);
-    return readTable (reader.data(), reader.size(), value);
+    return readTable (reader.data(), reader.size(), reader.levels(), value);
 }
 
 void WavetableOscillator::advanceWithoutOutput (int numSamples) noexcept
@@ -84,7 +86,81 @@ void WavetableOscillator::advanceWithoutOutput (int numSamples) noexcept
             outputGain.getNextValue();
 }
 
-bool WavetableOscillator::readTable (const float* d, int n, double& value) noexcept
+namespace
+{
+/** One cycle of n samples at a phase, linearly interpolated, wrapping from the last to the first. */
+inline double interpolate (const float* d, int n, double phase) noexcept
+{
+    const double x = phase * n;
+    const int i = juce::jmin ((int) x, n - 1);
+    const int j = i + 1 < n ? i + 1 : 0;
+    const double f = x - i;
+    return d[i] + ((double) d[j] - d[i]) * f;
+}
+
+/** Above this many times the table's top harmonic in room below Nyquist, the table plays as it
+    is; between one and this the top harmonics fade in, so a rising note loses them smoothly. */
+constexpr double plainTableMargin = 1.189207115002721; // a quarter octave
+} // namespace
+
+const WavetableOscillator::Band& WavetableOscillator::bandFor (const float* d, int n,
+                                                                const Wavetable::BandLimitedLevels& levels) noexcept
+{
+    if (levels.serial == bandSerial && increment == bandIncrement)
+        return band;
+
+    bandSerial = levels.serial;
+    bandIncrement = increment;
+    band = { d, n, nullptr, 0, 1.0 };
+
+    const int count = levels.numLevels();
+    const double step = std::abs (increment);
+    if (count < 1 || ! (step > 0.0))
+        return band;
+
+    // How many harmonics of the note fit below Nyquist.
+    const double room = 0.5 / step;
+    const auto& h = levels.harmonics;
+    const double top = h[0];
+    if (room >= top * plainTableMargin)
+    {
+        if (! levels.firstIsCycle)
+            band = { levels.level (0), levels.length, nullptr, 0, 1.0 };
+        return band;
+    }
+
+    auto version = [&] (int l, const float*& data, int& size)
+    {
+        const bool cycle = l == 0 && levels.firstIsCycle;
+        data = cycle ? d : (l < count ? levels.level (l) : nullptr);
+        size = cycle ? n : levels.length;
+    };
+
+    // Between two version thresholds the richer version (all its harmonics fit) fades into the
+    // next plainer one, reaching it exactly where the richer one would start to alias.
+    int richer = 0;
+    double upper = top * plainTableMargin;
+    while (richer < count && room < h[(size_t) richer])
+    {
+        upper = h[(size_t) richer];
+        ++richer;
+    }
+
+    if (richer >= count)
+    {
+        band = {}; // even the fundamental lies beyond Nyquist
+        return band;
+    }
+
+    const double lower = h[(size_t) richer];
+    band.richerWeight = (room - lower) / (upper - lower);
+    version (richer, band.richer, band.richerSize);
+    version (richer + 1, band.plainer, band.plainerSize);
+    return band;
+}
+
+bool WavetableOscillator::readTable (const float* d, int n, const Wavetable::BandLimitedLevels& levels,
+                                     double& value) noexcept
 {
     lastIndex = n - 1;
     if (n < 2)
@@ -92,11 +168,20 @@ bool WavetableOscillator::readTable (const float* d, int n, double& value) noexc
 
     advancePhase();
 
-    const double x = phase * n;
-    const int i = juce::jmin ((int) x, n - 1);
-    const int j = i + 1 < n ? i + 1 : 0;
-    const double f = x - i;
-    double v = d[i] + ((double) d[j] - d[i]) * f;
+    const auto& b = bandFor (d, n, levels);
+    double v = 0.0;
+    if (b.plainer == nullptr && b.richerWeight == 1.0)
+    {
+        if (b.richer != nullptr)
+            v = interpolate (b.richer, b.richerSize, phase);
+    }
+    else
+    {
+        if (b.richer != nullptr)
+            v = b.richerWeight * interpolate (b.richer, b.richerSize, phase);
+        if (b.plainer != nullptr)
+            v += (1.0 - b.richerWeight) * interpolate (b.plainer, b.plainerSize, phase);
+    }
 
     if (std::abs (v) < 1.0e-20)
         v = 0.0;

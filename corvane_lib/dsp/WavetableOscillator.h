@@ -8,7 +8,12 @@
 namespace corvane
 {
 /** Reads a Wavetable as one cycle of `length` samples with linear interpolation, wrapping from
-    the last sample to the first. Tables shorter than 2 samples give silence. */
+    the last sample to the first. Tables shorter than 2 samples give silence.
+
+    A note whose harmonics would pass Nyquist reads the table's band-limited versions instead,
+    blended by pitch so that the tone changes smoothly as the note moves; notes whose harmonics
+    all stay well below Nyquist read the table itself (or, when the table is too short for its
+    own harmonics, a finer copy of it). */
 class WavetableOscillator : public Oscillator
 {
 public:
@@ -57,13 +62,29 @@ public:
     int lastIndex = Wavetable::defaultSize - 1;
 
 private:
+    /** Which versions of the table a note reads, and how much of the richer one. */
+    struct Band
+    {
+        const float* richer = nullptr;
+        int richerSize = 0;
+        const float* plainer = nullptr;
+        int plainerSize = 0;
+        double richerWeight = 1.0;
+    };
+
     /** Advances the phase and reads the table, already mapped to the output polarity. */
     bool nextValue (double& value) noexcept;
-    bool readTable (const float* data, int size, double& value) noexcept;
+    bool readTable (const float* data, int size, const Wavetable::BandLimitedLevels& levels, double& value) noexcept;
+    /** The versions for the current increment; recomputed only when the pitch or table moved. */
+    const Band& bandFor (const float* data, int size, const Wavetable::BandLimitedLevels& levels) noexcept;
 
     std::atomic<Wavetable*> table { nullptr };
     const float* heldData = nullptr;
     int heldSize = 0;
+    const Wavetable::BandLimitedLevels* heldLevels = nullptr;
+    Band band;
+    std::uint64_t bandSerial = 0;
+    double bandIncrement = 0.0;
     float* matrixTarget = nullptr;
     const float* matrixAmount = nullptr;
     bool matrixEnabled = false;

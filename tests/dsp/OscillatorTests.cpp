@@ -1,9 +1,13 @@
 #include "SignalMeasure.h"
 
+#include "corvane_lib/dsp/FFT.h"
 #include "corvane_lib/dsp/MultiLFO.h"
 #include "corvane_lib/dsp/WavetableOscillator.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
 
 using testsupport::measureFrequency;
 
@@ -152,6 +156,104 @@ TEST_F (TableOscillator, MatrixOutputScalesByItsAmount)
         osc.setMatrixOutput (&target, &amount);
         osc.processToMatrix();
         EXPECT_FLOAT_EQ (target, 0.8f * amount) << amount;
+    }
+}
+
+//==============================================================================
+namespace
+{
+double midiHz (double note) { return 440.0 * std::exp2 ((note - 69.0) / 12.0); }
+
+std::vector<float> cycleOf (int length, const std::function<double (int)>& amplitude, int harmonics)
+{
+    std::vector<float> t ((size_t) length);
+    for (int k = 0; k < length; ++k)
+    {
+        double v = 0.0;
+        for (int h = 1; h <= harmonics; ++h)
+            v += amplitude (h) * std::sin (2.0 * M_PI * h * k / length);
+        t[(size_t) k] = (float) v;
+    }
+    const float peak = *std::max_element (t.begin(), t.end(), [] (float a, float b) { return std::abs (a) < std::abs (b); });
+    for (auto& v : t)
+        v = 0.9f * v / std::abs (peak);
+    return t;
+}
+
+/** Power away from the note's harmonics against the power on them, in dB (windowed spectrum). */
+double aliasingDb (const std::vector<float>& x, double frequency, double sampleRate)
+{
+    const int n = (int) x.size();
+    std::vector<double> re ((size_t) n), im ((size_t) n, 0.0);
+    for (int k = 0; k < n; ++k)
+    {
+        // 4-term Blackman-Harris: side lobes 92 dB down.
+        const double p = 2.0 * M_PI * k / n;
+        re[(size_t) k] = x[(size_t) k] * (0.35875 - 0.48829 * std::cos (p) + 0.14128 * std::cos (2 * p) - 0.01168 * std::cos (3 * p));
+    }
+    corvane::fft (n, re.data(), im.data());
+
+    const double binHz = sampleRate / n;
+    double on = 0.0, off = 0.0;
+    for (int k = 1; k < n / 2; ++k)
+    {
+        const double hz = k * binHz;
+        const double nearest = std::round (hz / frequency) * frequency;
+        const double power = re[(size_t) k] * re[(size_t) k] + im[(size_t) k] * im[(size_t) k];
+        if (std::abs (hz - nearest) > 6.0 * binHz)
+            off += power;
+        else if (nearest > 0.0) // the bins around DC count for neither
+            on += power;
+    }
+    return 10.0 * std::log10 (off / on);
+}
+} // namespace
+
+/** Bright tables played high: whatever would pass Nyquist is left out, so nothing folds back
+    into the audible band, at any pitch up to MIDI 96. */
+TEST_F (TableOscillator, BrightTablesDoNotAliasUpToMidi96)
+{
+    struct Table { const char* name; std::vector<float> cycle; };
+    const Table tables[] = {
+        { "saw", testsupport::sawCycle (2048) },
+        { "formant", cycleOf (2048, [] (int h) { return std::exp (-std::pow ((h - 22) / 4.0, 2.0))
+                                                        + 0.7 * std::exp (-std::pow ((h - 60) / 8.0, 2.0)) + 0.05 / h; }, 400) },
+        { "odd-sized saw", testsupport::sawCycle (600) },
+    };
+
+    constexpr double rate = 44100.0;
+    for (const auto& t : tables)
+    {
+        use (t.cycle, rate);
+        for (double note : { 24.0, 36.0, 48.0, 60.0, 72.0, 78.0, 81.5, 84.0, 90.0, 93.3, 96.0 })
+        {
+            osc.setFrequency (midiHz (note));
+            const auto out = render (1 << 15);
+            EXPECT_LT (aliasingDb (out, midiHz (note), rate), -60.0) << t.name << " at MIDI " << note;
+        }
+    }
+}
+
+TEST_F (TableOscillator, NotesWithAllHarmonicsWellBelowNyquistReadTheTableItself)
+{
+    const auto cycle = cycleOf (2048, [] (int h) { return 1.0 / h; }, 12);
+    use (cycle, 44100.0);
+
+    for (double note : { 24.0, 60.0, 84.0 })
+    {
+        osc.setFrequency (midiHz (note));
+        osc.setPhase (0.0);
+        double phase = 0.0;
+        for (int k = 0; k < 4000; ++k)
+        {
+            phase += osc.increment;
+            if (phase >= 1.0)
+                phase -= 1.0;
+            const double x = phase * 2048.0;
+            const int i = std::min ((int) x, 2047);
+            const double expected = cycle[(size_t) i] + ((double) cycle[(size_t) ((i + 1) % 2048)] - cycle[(size_t) i]) * (x - i);
+            ASSERT_NEAR (osc.process(), expected, 1.0e-6) << "MIDI " << note << " sample " << k;
+        }
     }
 }
 

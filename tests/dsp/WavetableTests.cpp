@@ -343,8 +343,9 @@ TEST (BandLimitedCopy, KeepsOnlyHarmonicsBelowNyquistForTheNote)
         ASSERT_NEAR (got, want, 1e-5) << "harmonic " << h;
     }
 
-    // Played at the note, the raw saw folds its upper harmonics back (25 kHz -> 23 kHz,
-    // 30 -> 18, 35 -> 13, 40 -> 8, 45 -> 3); the limited copy does not.
+    // Naively read at the note, the raw saw would fold its upper harmonics back (25 kHz ->
+    // 23 kHz, 30 -> 18, 35 -> 13, 40 -> 8, 45 -> 3); the oscillator plays band-limited versions
+    // of it, so neither the saw nor the limited copy does.
     auto aliasLevel = [&] (const std::vector<float>& cycle)
     {
         corvane::Wavetable t ("osc1Wave");
@@ -362,7 +363,7 @@ TEST (BandLimitedCopy, KeepsOnlyHarmonicsBelowNyquistForTheNote)
             worst = std::max (worst, testsupport::toneAmplitude (out, alias, sampleRate));
         return worst;
     };
-    EXPECT_GT (aliasLevel (saw), 1e-2);
+    EXPECT_LT (aliasLevel (saw), 1e-4);
     EXPECT_LT (aliasLevel (limited), 1e-4);
 }
 
