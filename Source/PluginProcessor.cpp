@@ -66,6 +66,9 @@ void ThumpvaultAudioProcessor::createVoice()
     synth.retriggerFollowsNoteActive = true;
     instrument.alwaysReturnToHeldNote = true;
     instrument.noteListener = &synth;
+    // Every event applies at its own sample: grouping close events would make the sound depend
+    // on where the host's blocks begin.
+    synth.setMinimumRenderingSubdivisionSize (1, true);
 
     voice = new Voice808 (pluginState, transientPlayback, getCallbackLock());
     voice->bindParameters();

@@ -5,6 +5,8 @@
 #include "corvane_lib/dsp/FastMath.h"
 #include "corvane_lib/dsp/Wavetable.h"
 
+#include <tuple>
+
 namespace
 {
 float decibelsToGain (float dB) noexcept { return (float) std::exp2 (dB * 0.16609640474436813); }
@@ -244,7 +246,7 @@ void Voice808::noteStarted()
             lfo1.setPhase (lfo1Phase);
         if (lfo2Retrig)
             lfo2.setPhase (lfo2Phase);
-        filter.reset();
+        filterStartsFresh = true;
         oscDucker.reset();
         subDucker.reset();
         // Parameter ramps that were pending while silent land before the note is heard.
@@ -286,13 +288,22 @@ void Voice808::noteStopped (bool allowTailOff)
         env->finished = true;
         env->output = 0.0f;
     }
-    matrix.clearAllDestinations();
+    // What the voice already rendered in this slice still reaches the effect rack.
+    matrix.clearAllDestinations (renderedUpTo);
+    modulationLeftOver = renderedUpTo > 0;
 }
 
 //==============================================================================
 void Voice808::beginSlice (int blockStart, int numSamples) noexcept
 {
     sliceOffset = blockStart;
+    renderedUpTo = 0;
+    // The modulation a hard stop left for its own slice is gone once that slice has played.
+    if (idle && modulationLeftOver)
+    {
+        matrix.clearAllDestinations();
+        modulationLeftOver = false;
+    }
     int n = juce::jlimit (0, maxBlockSize, numSamples);
     if (idle)
     {
@@ -418,10 +429,15 @@ void Voice808::setFilterCutoff (float hz) noexcept
 void Voice808::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
 {
     const int begin = juce::jlimit (0, maxBlockSize, startSample - sliceOffset);
-    const int end = juce::jlimit (begin, maxBlockSize, begin + numSamples);
-    if (end <= begin || output.getNumChannels() < 1)
+    const int requestedEnd = juce::jlimit (begin, maxBlockSize, begin + numSamples);
+    if (requestedEnd <= begin || output.getNumChannels() < 1)
         return;
     buffersDirty = true;
+
+    // The master envelope decides where the voice ends; nothing runs past that sample, so the
+    // state the next note finds never depends on how the host cut its blocks.
+    auto* masterGain = buffer (masterGainBuf);
+    const int end = begin + masterEnvelope.renderBlock (masterGain + begin, requestedEnd - begin, true);
 
     float* outL = output.getWritePointer (0, sliceOffset);
     float* outR = output.getNumChannels() > 1 ? output.getWritePointer (1, sliceOffset) : outL;
@@ -443,9 +459,18 @@ void Voice808::renderNextBlock (juce::AudioBuffer<float>& output, int startSampl
     renderModulationEnvelope (modEnvelope2, env2, begin, end, modEnv2Source);
 
     lockLFOsToHost (startSample);
-    for (auto [lfo, hz] : { std::pair { &lfo1, lfo1Rate }, std::pair { &lfo2, lfo2Rate } })
-        if (lfo->frequency != (double) hz)
+    const bool hostLocked = hostPosition != nullptr && hostPosition->isPlaying;
+    for (auto [lfo, rate, retrig] : { std::tuple { &lfo1, lfo1Rate, lfo1Retrig }, std::tuple { &lfo2, lfo2Rate, lfo2Retrig } })
+    {
+        // Locked to the host, an LFO runs exactly one cycle per period of whole samples, so
+        // re-locking at the next sub-block finds it where it already is.
+        double hz = rate;
+        if (hostLocked && ! retrig)
+            if (const auto period = corvane::lfoPeriodInSamples (sampleRate, rate); period > 0)
+                hz = sampleRate / (double) period;
+        if (lfo->frequency != hz)
             lfo->setFrequency (hz);
+    }
     const corvane::WavetableOscillator::BlockRead lfo1Table (lfo1), lfo2Table (lfo2);
     renderLFO (lfo1, lfo1Gain, lfo1Smoothing, lfo1Smoothed, l1, begin, end, matrix.readsSource (lfo1Source));
     renderLFO (lfo2, lfo2Gain, lfo2Smoothing, lfo2Smoothed, l2, begin, end, matrix.readsSource (lfo2Source));
@@ -542,6 +567,14 @@ void Voice808::renderNextBlock (juce::AudioBuffer<float>& output, int startSampl
                 filter.setDrive (drv);
             }
 
+            // A fresh note starts the filter empty and at its own cutoff, not gliding from
+            // wherever the last note (or the filter's default) left it.
+            if (filterStartsFresh)
+            {
+                filterStartsFresh = false;
+                filter.reset();
+            }
+
             // Both channels carry the same oscillator signal, so one filter channel serves both.
             filter.updateSmoothers();
             const float filtered = filter.processSample (s, 0);
@@ -598,9 +631,7 @@ void Voice808::renderNextBlock (juce::AudioBuffer<float>& output, int startSampl
         }
     };
 
-    auto* masterGain = buffer (masterGainBuf);
-    const int stop = begin + masterEnvelope.renderBlock (masterGain + begin, end - begin, true);
-    for (int i = begin; i < stop; ++i)
+    for (int i = begin; i < end; ++i)
     {
         const float g = masterGain[i];
         float left = oL[i], right = oR[i];
@@ -614,6 +645,7 @@ void Voice808::renderNextBlock (juce::AudioBuffer<float>& output, int startSampl
         else
             outL[i] += right * g;
     }
+    renderedUpTo = end;
     if (masterEnvelope.finished)
     {
         noteStopped (false);

@@ -164,6 +164,11 @@ private:
     float osc1Tuned = 0.0f, osc2Tuned = 0.0f, subTuned = 0.0f, subLowTuned = 0.0f;
     /** The work buffers may hold a previous slice's sound; an idle voice clears them only once. */
     bool buffersDirty = true;
+    /** Slice position the voice has rendered up to: a hard stop keeps the modulation before it. */
+    int renderedUpTo = 0;
+    bool modulationLeftOver = false;
+    /** A fresh note empties the filter and sets its cutoff without a glide at its first sample. */
+    bool filterStartsFresh = true;
 
     int destCutoff = 0, destRes = 0, destDrive = 0, destFilterAttack = 0, destFilterDecay = 0,
         destFilterSustain = 0, destFilterRelease = 0, destOsc1Gain = 0, destOsc2Gain = 0,

@@ -64,14 +64,16 @@ void ModulationMatrix::clearActiveDestinations (int startSample, int endSample) 
     }
 }
 
-void ModulationMatrix::clearAllDestinations() noexcept
+void ModulationMatrix::clearAllDestinations (int fromSample) noexcept
 {
     // Unused destinations are zero already (activate and release clear them), and the used ones
     // hold values only where blocks have written since the last clear.
-    for (int d = 1; d < numDestinations; ++d)
-        if (destinationActive[(size_t) d])
-            juce::FloatVectorOperations::clear (bufferFor (d), writtenEnd);
-    writtenEnd = 0;
+    fromSample = juce::jlimit (0, maxBlockSize, fromSample);
+    if (writtenEnd > fromSample)
+        for (int d = 1; d < numDestinations; ++d)
+            if (destinationActive[(size_t) d])
+                juce::FloatVectorOperations::clear (bufferFor (d) + fromSample, writtenEnd - fromSample);
+    writtenEnd = juce::jmin (writtenEnd, fromSample);
     for (int d = 0; d < numDestinations; ++d)
         state.setCurrentValue (d, 0.0f);
 }

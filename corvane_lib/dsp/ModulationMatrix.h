@@ -33,8 +33,9 @@ public:
     /** Zeroes the active rows' destinations over [startSample, endSample) and their published
         values: the voice does this before every sub-block. */
     void clearActiveDestinations (int startSample, int endSample) noexcept;
-    /** Zeroes every destination buffer and published value (a voice stopping without tail). */
-    void clearAllDestinations() noexcept;
+    /** Zeroes every destination buffer from fromSample on, and every published value (a voice
+        stopping without tail: what it rendered before still applies to its block). */
+    void clearAllDestinations (int fromSample = 0) noexcept;
 
     bool isDestinationActive (int dest) const noexcept
     {

@@ -192,6 +192,45 @@ TEST (FactoryContent, EveryPresetPlaysCleanAndInTune)
     }
 }
 
+/** The host's block size, and so where the notes fall in the blocks, never changes the sound:
+    every preset renders the same phrase alike at 1, 64, 512 and 4096 samples a block. */
+TEST (FactoryContent, EveryPresetSoundsTheSameAtEveryBlockSize)
+{
+    testsupport::useFreshContentFolder();
+    const auto banks = library().getChildFile ("Preset Banks");
+    constexpr double rate = 48000.0;
+    // Notes that end and start again mid-block, with room for the release between them.
+    const std::vector<factory::NoteEvent> phrase { { 36, 0.0, 0.5 }, { 43, 1.2, 0.3 }, { 31, 1.9, 0.4 } };
+    constexpr double seconds = 3.0;
+
+    for (auto& info : factory::presetList())
+    {
+        const auto file = (info.bank.isEmpty() ? banks : banks.getChildFile (info.bank)).getChildFile (info.name + ".808Preset");
+        SCOPED_TRACE (file.getRelativePathFrom (banks).toStdString());
+
+        juce::AudioBuffer<float> reference;
+        for (int blockSize : { 512, 1, 64, 4096 })
+        {
+            ThumpvaultAudioProcessor processor;
+            ASSERT_TRUE (processor.pluginState.loadPreset (file));
+            const auto out = factory::render (processor, phrase, seconds, rate, blockSize);
+            if (reference.getNumSamples() == 0)
+            {
+                reference = out;
+                continue;
+            }
+
+            float worst = 0.0f;
+            int at = 0;
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < out.getNumSamples(); ++i)
+                    if (const auto d = std::abs (out.getSample (c, i) - reference.getSample (c, i)); d > worst)
+                        worst = d, at = i;
+            EXPECT_LE (worst, 1.0e-5f) << "block " << blockSize << ": differs by " << worst << " at " << at / rate << " s";
+        }
+    }
+}
+
 TEST (FactoryContent, GeneratingAgainGivesTheSameBytes)
 {
     auto again = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("factory-again", "", false);

@@ -127,3 +127,47 @@ TEST_F (VoiceModulation, SequencerPlaysItsStepsThroughTheVoice)
     EXPECT_LT (peak (slice (out, at (0.3), at (0.58))), 1.0e-3f) << "the gate ended; steps 1 to 3 are empty";
     EXPECT_GT (peak (slice (out, at (0.6), at (0.66))), 0.05f) << "step 4 sounds half a bar later";
 }
+
+/** With an LFO (restarted with each note) sweeping the filter, a note sounds the same every time
+    it is played: the first after the instrument starts, a later one, and the first after a state
+    load. None may glide from where the filter was left before. */
+TEST_F (VoiceModulation, TheSameNoteSoundsTheSameEveryTime)
+{
+    Player player (*instrument);
+    player.set (TRANSIENT_ON, 0.0f);
+    player.set (SUB_ON, 0.0f);
+    player.set (OSC1_ON, 1.0f);
+    player.set (MASTER_RELEASE, 0.05f);
+    player.setNormalised (FILTER_CUTOFF, 0.3f);
+    player.set (LFO1_RETRIG, 1.0f);
+    player.setNormalised (LFO1_SPEED, lfoSpeedFor (3.0));
+    instrument->pluginState.getModulationState()->setRow (8, 3, instrument->pluginState.getParameter (FILTER_CUTOFF).destinationIndex,
+                                                          "LFO 1", "Filter Cutoff");
+
+    auto playOnce = [&]
+    {
+        player.position = 0;
+        player.events.clear();
+        player.note (0.0, heldNote);
+        player.note (0.3, heldNote, false);
+        return player.renderUntil (0.6);
+    };
+
+    const auto first = playOnce();
+    const auto again = playOnce();
+
+    juce::MemoryBlock state;
+    instrument->getStateInformation (state);
+    instrument->setStateInformation (state.getData(), (int) state.getSize());
+    const auto afterLoad = playOnce();
+
+    ASSERT_GT (peak (first), 0.05f);
+    float worstAgain = 0.0f, worstAfterLoad = 0.0f;
+    for (size_t i = 0; i < first.size(); ++i)
+    {
+        worstAgain = std::max (worstAgain, std::abs (again[i] - first[i]));
+        worstAfterLoad = std::max (worstAfterLoad, std::abs (afterLoad[i] - first[i]));
+    }
+    EXPECT_LT (worstAgain, 1.0e-6f);
+    EXPECT_LT (worstAfterLoad, 1.0e-6f);
+}

@@ -69,10 +69,10 @@ constexpr double reviewPhraseSeconds = 5.0;
 constexpr int heldNote = 36;
 constexpr double settledStart = 0.25, settledEnd = 1.35;
 
-/** Plays notes through a prepared processor with a playing 120 bpm transport, in 512-sample
-    blocks, and returns the stereo output. */
+/** Plays notes through a prepared processor with a playing 120 bpm transport, in blocks of
+    blockSize samples (512 unless given), and returns the stereo output. */
 juce::AudioBuffer<float> render (juce::AudioProcessor& processor, const std::vector<NoteEvent>& notes,
-                                 double seconds, double sampleRate = 48000.0);
+                                 double seconds, double sampleRate = 48000.0, int blockSize = 512);
 
 /** Level figures of a rendered phrase. */
 struct Measurement

@@ -40,9 +40,9 @@ std::vector<NoteEvent> reviewPhrase()
 }
 
 juce::AudioBuffer<float> render (juce::AudioProcessor& processor, const std::vector<NoteEvent>& notes,
-                                 double seconds, double sampleRate)
+                                 double seconds, double sampleRate, int blockSize)
 {
-    constexpr int blockSize = 512;
+    blockSize = std::max (1, blockSize);
     const auto total = (int) std::ceil (seconds * sampleRate);
     juce::AudioBuffer<float> out (2, total);
     out.clear();
