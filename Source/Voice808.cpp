@@ -42,6 +42,7 @@ Voice808::Voice808 (corvane::PluginState& s, TransientPlayback& transientState, 
 
     // The audio oscillators swing around zero; the unipolar mapping is for LFOs only.
     osc1.bipolar = osc2.bipolar = true;
+    lfo1.bandLimited = lfo2.bandLimited = false;
 
     filter.setMode (juce::dsp::LadderFilterMode::LPF24);
     for (auto* env : { &masterEnvelope, &modEnvelope1, &modEnvelope2 })

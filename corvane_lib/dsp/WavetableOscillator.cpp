@@ -106,8 +106,10 @@ constexpr double plainTableMargin = 1.189207115002721; // a quarter octave
 const WavetableOscillator::Band& WavetableOscillator::bandFor (const float* d, int n,
                                                                 const Wavetable::BandLimitedLevels& levels) noexcept
 {
-    if (levels.serial == bandSerial && increment == bandIncrement)
+    if (levels.serial == bandSerial && increment == bandIncrement && bandLimited == bandWasLimited)
         return band;
+
+    bandWasLimited = bandLimited;
 
     bandSerial = levels.serial;
     bandIncrement = increment;
@@ -115,7 +117,7 @@ const WavetableOscillator::Band& WavetableOscillator::bandFor (const float* d, i
 
     const int count = levels.numLevels();
     const double step = std::abs (increment);
-    if (count < 1 || ! (step > 0.0))
+    if (! bandLimited || count < 1 || ! (step > 0.0))
         return band;
 
     // How many harmonics of the note fit below Nyquist.

@@ -59,6 +59,9 @@ public:
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain;
     /** Output -1..1 when set, 0..1 otherwise. */
     bool bipolar = false;
+    /** Audio oscillators play band-limited versions at high pitches; a modulation source keeps
+        its shape exactly at every rate, so LFOs turn this off. */
+    bool bandLimited = true;
     int lastIndex = Wavetable::defaultSize - 1;
 
 private:
@@ -84,6 +87,7 @@ private:
     const Wavetable::BandLimitedLevels* heldLevels = nullptr;
     Band band;
     std::uint64_t bandSerial = 0;
+    bool bandWasLimited = true;
     double bandIncrement = 0.0;
     float* matrixTarget = nullptr;
     const float* matrixAmount = nullptr;

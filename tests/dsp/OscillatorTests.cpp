@@ -234,13 +234,23 @@ TEST_F (TableOscillator, BrightTablesDoNotAliasUpToMidi96)
     }
 }
 
-TEST_F (TableOscillator, NotesWithAllHarmonicsWellBelowNyquistReadTheTableItself)
+/** Notes with room below Nyquist for every harmonic of the table, and an LFO (a modulation
+    source, not band-limited) at any rate, read the table itself. */
+TEST_F (TableOscillator, NotesWithAllHarmonicsWellBelowNyquistAndLfosReadTheTableItself)
 {
-    const auto cycle = cycleOf (2048, [] (int h) { return 1.0 / h; }, 12);
-    use (cycle, 44100.0);
+    struct Case { const char* what; std::vector<float> cycle; double note; bool bandLimited; };
+    const auto gentle = cycleOf (2048, [] (int h) { return 1.0 / h; }, 12);
+    const Case cases[] = {
+        { "low note", gentle, 24.0, true }, { "middle note", gentle, 60.0, true }, { "high note", gentle, 84.0, true },
+        { "square LFO at a fast rate", cycleOf (2048, [] (int h) { return h % 2 ? 1.0 / h : 0.0; }, 1000), 100.0, false },
+    };
 
-    for (double note : { 24.0, 60.0, 84.0 })
+    for (const auto& c : cases)
     {
+        const auto& cycle = c.cycle;
+        use (cycle, 44100.0);
+        osc.bandLimited = c.bandLimited;
+        const double note = c.note;
         osc.setFrequency (midiHz (note));
         osc.setPhase (0.0);
         double phase = 0.0;
@@ -252,7 +262,7 @@ TEST_F (TableOscillator, NotesWithAllHarmonicsWellBelowNyquistReadTheTableItself
             const double x = phase * 2048.0;
             const int i = std::min ((int) x, 2047);
             const double expected = cycle[(size_t) i] + ((double) cycle[(size_t) ((i + 1) % 2048)] - cycle[(size_t) i]) * (x - i);
-            ASSERT_NEAR (osc.process(), expected, 1.0e-6) << "MIDI " << note << " sample " << k;
+            ASSERT_NEAR (osc.process(), expected, 1.0e-6) << c.what << ", sample " << k;
         }
     }
 }
