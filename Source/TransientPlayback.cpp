@@ -189,14 +189,16 @@ void TransientPlayback::publishPosition() noexcept
 {
     float shown = -1.0f;
     const Wave* w = currentWave;
-    const bool moved = playPosition != lastPublishedPosition;
-    lastPublishedPosition = playPosition;
+    // During a crossfade the restarted read is the one the player hears begin.
+    const double position = fadeActive ? fadePosition : playPosition;
+    const bool moved = position != lastPublishedPosition;
+    lastPublishedPosition = position;
 
     if (moved && w != nullptr && ! w->loading.load() && ! w->isMultiSample.load() && w->buffer != nullptr)
     {
         const int n = juce::jmin (w->length, w->buffer->getNumSamples());
-        if (n > 1 && playPosition >= 0.0 && playPosition < (double) (n - 1))
-            shown = (float) (playPosition / (double) (n - 1));
+        if (n > 1 && position >= 0.0 && position < (double) (n - 1))
+            shown = (float) (position / (double) (n - 1));
     }
     shownPosition.store (shown, std::memory_order_relaxed);
 }
