@@ -77,15 +77,15 @@ Wavetable::Storage::Ptr Wavetable::makeStorage (const float* samples, int count)
 //==============================================================================
 namespace
 {
-/** The cycle as the FFT needs it, a power of two long. An odd-sized cycle is sampled four times
-    finer from the waveform its linear interpolation plays, so the versions keep that sound. */
+/** The cycle as the FFT needs it, a power of two long. An odd-sized cycle is sampled twice as
+    finely from the waveform its linear interpolation plays, so the versions keep that sound. */
 std::vector<float> powerOfTwoCycle (const std::vector<float>& cycle)
 {
     const int n = (int) cycle.size();
     if (isPowerOfTwo (n))
         return cycle;
 
-    const int m = n <= 16384 ? std::max (2048, 4 * juce::nextPowerOfTwo (n)) : juce::nextPowerOfTwo (n);
+    const int m = n <= 8192 ? std::max (2048, 2 * juce::nextPowerOfTwo (n)) : juce::nextPowerOfTwo (n);
     return stretchCycle (cycle.data(), n, m);
 }
 } // namespace
@@ -107,19 +107,20 @@ Wavetable::BandLimitedLevels Wavetable::BandLimitedLevels::build (const std::vec
         loudest = std::max (loudest, magnitude[(size_t) h] = std::hypot (re[(size_t) h], im[(size_t) h]));
 
     // Harmonics 90 dB below the strongest are float noise, not part of the sound.
-    constexpr int longestLevel = 16384;
+    constexpr int longestLevel = 8192;
     for (int h = n / 2 - 1; h >= 1; --h)
         if (magnitude[(size_t) h] > loudest * 3.0e-5)
         {
-            result.topHarmonic = std::min (h, longestLevel / 2 - 1);
+            result.topHarmonic = std::min (h, longestLevel / 4);
             break;
         }
     if (result.topHarmonic < 1)
         return result;
 
-    // Eight samples or more per period of the highest harmonic keep the images that linear
+    // Four samples or more per period of the highest harmonic keep the images that linear
     // interpolation makes (and that fold back) far below the note.
-    result.length = juce::jlimit (2048, longestLevel, juce::nextPowerOfTwo (8 * result.topHarmonic));
+    const int m = juce::jlimit (2048, longestLevel, juce::nextPowerOfTwo (4 * result.topHarmonic));
+    result.length = m;
     result.harmonics.push_back (result.topHarmonic);
     for (int step = 1;; ++step)
     {
@@ -132,10 +133,29 @@ Wavetable::BandLimitedLevels Wavetable::BandLimitedLevels::build (const std::vec
 
     result.firstIsCycle = isPowerOfTwo ((int) cycle.size()) && 8 * result.topHarmonic <= (int) cycle.size();
     const int first = result.firstIsCycle ? 1 : 0;
-    result.data.assign ((size_t) (result.numLevels() - first) * (size_t) result.length, 0.0f);
+    result.data.assign ((size_t) (result.numLevels() - first) * (size_t) m, 0.0f);
+
+    // One spectrum, one inverse transform per version (a table load may run while the state is
+    // being applied, so this stays quick). The forward transform reads the spectrum back
+    // time-reversed and scaled by the source length.
+    std::vector<double> outRe ((size_t) m), outIm ((size_t) m);
     for (int l = first; l < result.numLevels(); ++l)
-        copyBandLimited (result.data.data() + (size_t) (l - first) * (size_t) result.length, result.length,
-                         source.data(), n, result.harmonics[(size_t) l]);
+    {
+        std::fill (outRe.begin(), outRe.end(), 0.0);
+        std::fill (outIm.begin(), outIm.end(), 0.0);
+        outRe[0] = re[0];
+        for (int h = 1; h <= result.harmonics[(size_t) l] && h < m / 2 && h < n / 2; ++h)
+        {
+            outRe[(size_t) h] = re[(size_t) h];
+            outIm[(size_t) h] = im[(size_t) h];
+            outRe[(size_t) (m - h)] = re[(size_t) (n - h)];
+            outIm[(size_t) (m - h)] = im[(size_t) (n - h)];
+        }
+        fft (m, outRe.data(), outIm.data());
+        auto* dest = result.data.data() + (size_t) (l - first) * (size_t) m;
+        for (int k = 0; k < m; ++k)
+            dest[k] = (float) (outRe[(size_t) ((m - k) % m)] / (double) n);
+    }
     return result;
 }
 
