@@ -1,7 +1,7 @@
 -- Measures exported WAV files (32-bit float, stereo) of the session that session.lua builds.
 --   ardour7-lua measure.lua FIRST.wav [OTHER.wav ...]
 --       the pitch and level of both notes on both channels of the first file; every file must be
---       clean (finite, within ±1), and every other file must equal the first sample for sample.
+--       clean (finite, within ±1), and every other file must match the first within -100 dBFS.
 --   ardour7-lua measure.lua CHANGED.wav compare FIRST.wav DECIBELS
 --       as above for the changed file, whose notes must also be DECIBELS louder than the first's.
 -- Exit status 0 only when all holds.
@@ -125,27 +125,35 @@ if compare then
     end
 end
 
+-- Repeated exports of one session may differ by rounding (seen up to 4e-19 on the right channel);
+-- anything louder than -100 dBFS is a different sound.
+local sameness = 1.0e-5
 for k = compare and #arg + 1 or 2, #arg do
     local wav, why = readWav(arg[k])
     if not wav then
         check(false, arg[k] .. ": " .. why)
     else
         local b = cleanness(wav)
-        local firstDiff = nil
+        local worst, where = 0.0, nil
         if wav[3] ~= reference[3] then
-            firstDiff = "length " .. wav[3]
+            worst, where = math.huge, "length " .. wav[3]
         else
             for c = 1, 2 do
+                local x, r = wav[c], reference[c]
                 for i = 1, wav[3] do
-                    if wav[c][i] ~= reference[c][i] then
-                        firstDiff = string.format("channel %d sample %d: %g, first export %g", c, i - 1, wav[c][i], reference[c][i])
-                        break
+                    local d = math.abs(x[i] - r[i])
+                    if d > worst or d ~= d then
+                        worst = d ~= d and math.huge or d
+                        where = string.format("channel %d sample %d: %g, first export %g", c - 1, i - 1, x[i], r[i])
                     end
                 end
-                if firstDiff then break end
             end
         end
-        check(not b and not firstDiff, arg[k] .. (b and (": bad sample, " .. b) or firstDiff and (": differs, " .. firstDiff) or ": clean, same as the first"))
+        local same = worst <= sameness
+        check(not b and same, arg[k] .. (b and (": bad sample, " .. b)
+              or not same and (": differs, largest at " .. where)
+              or worst == 0 and ": clean, same as the first"
+              or string.format(": clean, within %.1g of the first (%s)", worst, where)))
     end
 end
 
