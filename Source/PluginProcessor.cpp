@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "HalvardLookAndFeel.h"
+#include "PluginEditor.h"
 #include "ParameterCatalogue.h"
 #include "ThumpvaultIdentifiers.h"
 #include "corvane_lib/dsp/EffectRackOrder.h"
@@ -525,25 +526,9 @@ void ThumpvaultAudioProcessor::presetLoaded()
     holdProcessing (false);
 }
 
-namespace
-{
-/** The framework's generic editor, telling the processor while it exists. */
-struct GenericEditor : public juce::GenericAudioProcessorEditor
-{
-    GenericEditor (juce::AudioProcessor& p, std::atomic<bool>& openFlag)
-        : juce::GenericAudioProcessorEditor (p), open (openFlag)
-    {
-        open = true;
-    }
-    ~GenericEditor() override { open = false; }
-
-    std::atomic<bool>& open;
-};
-} // namespace
-
 juce::AudioProcessorEditor* ThumpvaultAudioProcessor::createEditor()
 {
-    return new GenericEditor (*this, editorOpen);
+    return new ThumpvaultAudioProcessorEditor (*this);
 }
 
 //==============================================================================

@@ -82,6 +82,8 @@ protected:
     virtual void silenceVoicesAndForgetHeldNotes();
 
 private:
+    friend class ThumpvaultAudioProcessorEditor;
+
     /** Linear gain with an optional ramp; no path starts one today, but a host may in future. */
     struct LinearGain
     {

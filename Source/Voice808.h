@@ -63,6 +63,9 @@ public:
     bool transientDirectOn = false;
     bool subDirectOn = false;
 
+    /** The side-chain's latest gain reduction in dB (0 or below); any thread may read it. */
+    float getSideChainReductionDecibels() const noexcept { return oscDucker.getLastReductionDecibels(); }
+
 private:
     enum BufferIndex { tdL, tdR, sdL, sdR, sampleL, sampleR, oscL, oscR, subL, subR,
                        pitchBuf, modEnv1Buf, modEnv2Buf, lfo1Buf, lfo2Buf, masterGainBuf, numBuffers };

@@ -136,7 +136,7 @@ void ExoAudioParameter::setRange (float minimum, float maximum, float interval, 
 {
     range = makeRange (minimum, maximum, interval, skew);
 
-    const auto ranged = getRangedValue();
+    const auto ranged = getControlValue();
     for (auto* s : { slider, linkedSlider })
     {
         if (s != nullptr)
@@ -324,7 +324,7 @@ void ExoAudioParameter::handleAsyncUpdate()
 
 void ExoAudioParameter::updateControls()
 {
-    const auto ranged = getRangedValue();
+    const auto ranged = getControlValue();
     updateControl (slider, button, comboBox, ranged);
     updateControl (linkedSlider, linkedButton, linkedComboBox, ranged);
 }
@@ -362,7 +362,7 @@ void ExoAudioParameter::bind (juce::Slider* newSlider)
     slider->setName (name);
     slider->setComponentID (name);
     slider->setNormalisableRange ({ (double) range.start, (double) range.end, (double) range.interval, (double) range.skew });
-    slider->setValue (getRangedValue(), juce::dontSendNotification);
+    slider->setValue (getControlValue(), juce::dontSendNotification);
 }
 
 void ExoAudioParameter::bindLinked (juce::Slider* newSlider)
@@ -374,7 +374,7 @@ void ExoAudioParameter::bindLinked (juce::Slider* newSlider)
     linkedSlider->addListener (this);
     listenToMouseOf (linkedSlider);
     linkedSlider->setNormalisableRange ({ (double) range.start, (double) range.end, (double) range.interval, (double) range.skew });
-    linkedSlider->setValue (getRangedValue(), juce::dontSendNotification);
+    linkedSlider->setValue (getControlValue(), juce::dontSendNotification);
 }
 
 void ExoAudioParameter::bind (juce::ComboBox* box, bool follow)
