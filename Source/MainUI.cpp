@@ -3,11 +3,16 @@
 #include "BottomTabbedScreen.h"
 #include "EditorColours.h"
 #include "InfoScreen.h"
+#include "KnobBinding.h"
 #include "MainLayout.h"
 #include "PlaceholderPanel.h"
 #include "PluginProcessor.h"
 #include "ThumpvaultIdentifiers.h"
 #include "corvane_lib/dsp/ModulationMatrixState.h"
+#include "corvane_lib/gui/CurveSlider.h"
+#include "corvane_lib/gui/ImageToggleButton.h"
+#include "corvane_lib/gui/Knob.h"
+#include "corvane_lib/gui/NumberDragSlider.h"
 
 namespace
 {
@@ -49,9 +54,7 @@ std::unique_ptr<juce::Component> createWaveSelector (corvane::PluginState&, cons
 //== Widgets =================================================================================
 std::unique_ptr<juce::Slider> createKnob()
 {
-    auto knob = std::make_unique<juce::Slider> (juce::Slider::RotaryVerticalDrag, juce::Slider::NoTextBox);
-    knob->setRange (0.0, 1.0, 0.01);
-    return knob;
+    return std::make_unique<corvane::Knob>();
 }
 
 std::unique_ptr<juce::Slider> createMeter (double minimum, double maximum)
@@ -65,12 +68,15 @@ std::unique_ptr<juce::Slider> createMeter (double minimum, double maximum)
 
 std::unique_ptr<juce::Button> createToggle (const juce::String& text)
 {
-    return std::make_unique<juce::ToggleButton> (text);
+    auto toggle = std::make_unique<corvane::ImageToggleButton>();
+    toggle->setButtonText (text);
+    return toggle;
 }
 
 std::unique_ptr<juce::Button> createPushButton (const juce::String& caption)
 {
-    auto button = std::make_unique<juce::TextButton> (caption);
+    auto button = std::make_unique<corvane::ImageToggleButton>();
+    button->setButtonText (caption);
     button->setClickingTogglesState (false);
     return button;
 }
@@ -144,9 +150,13 @@ std::unique_ptr<juce::Component> MainUI::createControl (const juce::String& name
     {
         case Kind::knobA:
         case Kind::knobB:
-        case Kind::curveSlider:
-        case Kind::numberSlider:
             return createKnob();
+
+        case Kind::curveSlider:
+            return std::make_unique<corvane::CurveSlider>();
+
+        case Kind::numberSlider:
+            return std::make_unique<corvane::NumberDragSlider>();
 
         case Kind::meterOutput:
             return createMeter (0.0, 1.0);
@@ -155,9 +165,15 @@ std::unique_ptr<juce::Component> MainUI::createControl (const juce::String& name
             return createMeter (gainReductionFloor, 0.0);
 
         case Kind::toggleSmall:
+        {
+            auto toggle = std::make_unique<corvane::ImageToggleButton>();
+            toggle->onOffText = true;
+            return toggle;
+        }
+
         case Kind::toggleWide:
         case Kind::toggleVelocity:
-            return createToggle ({});
+            return createToggle (MainLayout::find (name).caption);
 
         case Kind::toggleText:
             return createToggle (name == "transientRetrig" ? "Retrig" : "Loop");
@@ -212,7 +228,14 @@ void MainUI::bindControls()
             continue;
 
         auto* control = getControl (place.name);
-        if (auto* slider = dynamic_cast<juce::Slider*> (control))
+        if (auto* knob = dynamic_cast<corvane::Knob*> (control))
+        {
+            // Octave modulation arrives in octaves, not as a share of the range.
+            const bool octave = place.parameterId == OSC1_OCTAVE || place.parameterId == OSC2_OCTAVE
+                                || place.parameterId == SUB_OCTAVE;
+            bindKnobToParameter (pluginState, place.parameterId, *knob, ! octave);
+        }
+        else if (auto* slider = dynamic_cast<juce::Slider*> (control))
             pluginState.bind (place.parameterId, slider);
         else if (auto* button = dynamic_cast<juce::Button*> (control))
             pluginState.bind (place.parameterId, button);

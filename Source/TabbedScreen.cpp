@@ -1,5 +1,7 @@
 #include "TabbedScreen.h"
 
+#include "corvane_lib/gui/ImageToggleButton.h"
+
 TabbedScreen::TabbedScreen() = default;
 
 TabbedScreen::~TabbedScreen()
@@ -10,7 +12,9 @@ TabbedScreen::~TabbedScreen()
 
 std::unique_ptr<juce::Button> TabbedScreen::createTabButton (const juce::String& name)
 {
-    return std::make_unique<juce::TextButton> (name);
+    auto button = std::make_unique<corvane::ImageToggleButton>();
+    button->setButtonText (name);
+    return button;
 }
 
 void TabbedScreen::addTab (const juce::String& name, juce::Component* content, bool)
@@ -19,7 +23,8 @@ void TabbedScreen::addTab (const juce::String& name, juce::Component* content, b
     button->setButtonText (name);
     button->setRadioGroupId (1);
     button->setClickingTogglesState (false);
-    button->getProperties().set ("tabIndex", tabButtons.size() - 1);
+    if (auto* image = dynamic_cast<corvane::ImageToggleButton*> (button))
+        image->index = tabButtons.size() - 1;
     button->addListener (this);
     tabContents.add (content);
 

@@ -120,6 +120,11 @@ float ExoAudioParameter::getRangedValue() const
     return rangedFromRange (range, getNormalisedValue());
 }
 
+float ExoAudioParameter::getControlValue() const
+{
+    return rangedFromRange (range, getNormalisedValue());
+}
+
 float ExoAudioParameter::normalise (float ranged) const
 {
     if (range.end <= range.start)

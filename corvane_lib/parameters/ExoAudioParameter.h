@@ -57,8 +57,10 @@ public:
 
     /** The value in the control's unit. */
     virtual float getRangedValue() const;
-    /** The value a bound control shows, in the control's range (the parameter's range). */
-    virtual float getControlValue() const { return getRangedValue(); }
+    /** The value a bound control shows, in the parameter's range. Differs from the ranged value
+        for parameters whose unit comes from a law or a value type (hertz, beats): their
+        controls work on the 0…1 range. */
+    float getControlValue() const;
     /** A ranged value mapped to 0…1 (clamped). */
     float normalise (float ranged) const;
     const juce::NormalisableRange<float>& getRange() const noexcept { return range; }
@@ -222,8 +224,6 @@ public:
     FrequencyParameter (const juce::String& id, juce::String name, float defaultValue,
                         float minimum, float maximum, float unused = 0.0f);
     float getRangedValue() const override;
-    /** Controls work on the 0…1 range, not in hertz. */
-    float getControlValue() const override { return getNormalisedValue(); }
 
     bool inverted = false;
     float maxFrequency;
