@@ -1,5 +1,8 @@
 #include "BottomTabbedScreen.h"
 
+#include "Artwork.h"
+#include "corvane_lib/gui/ImageToggleButton.h"
+
 #include "MainUI.h"
 #include "PlaceholderPanel.h"
 #include "ThumpvaultIdentifiers.h"
@@ -65,6 +68,13 @@ void BottomTabbedScreen::bindToState (corvane::PluginState& state, MainUI* mainW
 
     for (auto& tab : tabs)
         addTab (tab.name, contents.add (std::move (tab.content)));
+
+    for (int i = 0; i < getNumTabs(); ++i)
+    {
+        const auto images = Artwork::buttonImages ("tab." + juce::String (i));
+        if (auto* button = dynamic_cast<corvane::ImageToggleButton*> (getTabButton (i)); button != nullptr && images.on.isValid())
+            button->setImages (images.off, images.over, images.on);
+    }
 
     setTabToShow (rememberedTab (state));
 }

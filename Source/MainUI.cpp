@@ -1,13 +1,16 @@
 #include "MainUI.h"
 
+#include "Artwork.h"
 #include "BottomTabbedScreen.h"
 #include "EditorColours.h"
+#include "EffectRackGUI.h"
 #include "InfoScreen.h"
 #include "KnobBinding.h"
 #include "MainLayout.h"
 #include "PlaceholderPanel.h"
 #include "PluginProcessor.h"
 #include "ThumpvaultIdentifiers.h"
+#include "VAStateFilterDisplay.h"
 #include "corvane_lib/dsp/ModulationMatrixState.h"
 #include "corvane_lib/gui/CurveSlider.h"
 #include "corvane_lib/gui/ImageToggleButton.h"
@@ -36,14 +39,16 @@ std::unique_ptr<juce::Component> createSequencerStrip (corvane::PluginState&)
     return std::make_unique<PlaceholderPanel> ("Sequencer");
 }
 
-std::unique_ptr<juce::Component> createEffectRack (corvane::PluginState&)
+std::unique_ptr<juce::Component> createEffectRack (corvane::PluginState& state)
 {
-    return std::make_unique<PlaceholderPanel> ("Effect rack");
+    return std::make_unique<EffectRackGUI> (state);
 }
 
-std::unique_ptr<juce::Component> createFilterDisplay (corvane::PluginState&)
+std::unique_ptr<juce::Component> createFilterDisplay (corvane::PluginState& state)
 {
-    return std::make_unique<PlaceholderPanel> ("Filter display");
+    auto display = std::make_unique<VAStateFilterDisplay>();
+    display->setParameters (&state.getParameter (FILTER_CUTOFF), &state.getParameter (FILTER_RES), state.getModulationState());
+    return display;
 }
 
 std::unique_ptr<juce::Component> createWaveSelector (corvane::PluginState&, const juce::String& wavetableId)
@@ -52,18 +57,44 @@ std::unique_ptr<juce::Component> createWaveSelector (corvane::PluginState&, cons
 }
 
 //== Widgets =================================================================================
-std::unique_ptr<juce::Slider> createKnob()
+std::unique_ptr<juce::Slider> createKnob (const char* art)
 {
-    return std::make_unique<corvane::Knob>();
+    auto knob = std::make_unique<corvane::Knob>();
+    const auto strip = Artwork::get (art);
+    if (strip.isValid())
+        knob->setFilmstrip (strip, true);
+    return knob;
 }
 
-std::unique_ptr<juce::Slider> createMeter (double minimum, double maximum)
+/** Meters are knobs showing a horizontal filmstrip; the bar drawing stands in without art. */
+std::unique_ptr<juce::Slider> createMeter (const char* art, double minimum, double maximum)
 {
-    auto meter = std::make_unique<juce::Slider> (juce::Slider::LinearBarVertical, juce::Slider::NoTextBox);
+    const auto strip = Artwork::get (art);
+    std::unique_ptr<juce::Slider> meter;
+    if (strip.isValid())
+    {
+        auto knob = std::make_unique<corvane::Knob>();
+        knob->setFilmstrip (strip, false);
+        meter = std::move (knob);
+    }
+    else
+    {
+        meter = std::make_unique<juce::Slider> (juce::Slider::LinearBarVertical, juce::Slider::NoTextBox);
+    }
     meter->setRange (minimum, maximum);
     meter->setValue (minimum, juce::dontSendNotification);
     meter->setInterceptsMouseClicks (false, false);
     return meter;
+}
+
+void giveImages (juce::Button& button, const juce::String& art)
+{
+    if (auto* toggle = dynamic_cast<corvane::ImageToggleButton*> (&button))
+    {
+        const auto images = Artwork::buttonImages (art);
+        if (images.off.isValid() && images.on.isValid())
+            toggle->setImages (images.off, images.over, images.on);
+    }
 }
 
 std::unique_ptr<juce::Button> createToggle (const juce::String& text)
@@ -92,6 +123,7 @@ MainUI::MainUI (corvane::PluginState& state)
     formatManager.registerBasicFormats();
 
     createControls();
+    backgroundImage = Artwork::get ("background");
     startTimer (50);
     setSize (MainLayout::designWidth, MainLayout::designHeight);
 
@@ -124,6 +156,7 @@ MainUI::MainUI (corvane::PluginState& state)
         b->getProperties().set ("Colour2", true);
 
     infoScreen = std::make_unique<InfoScreen>();
+    infoScreen->logoImage = Artwork::get ("logo");
     addChildComponent (*infoScreen);
     infoScreen->setBounds (getLocalBounds());
 }
@@ -149,8 +182,10 @@ std::unique_ptr<juce::Component> MainUI::createControl (const juce::String& name
     switch ((Kind) kindValue)
     {
         case Kind::knobA:
+            return createKnob ("knobA");
+
         case Kind::knobB:
-            return createKnob();
+            return createKnob ("knobB");
 
         case Kind::curveSlider:
             return std::make_unique<corvane::CurveSlider>();
@@ -159,27 +194,42 @@ std::unique_ptr<juce::Component> MainUI::createControl (const juce::String& name
             return std::make_unique<corvane::NumberDragSlider>();
 
         case Kind::meterOutput:
-            return createMeter (0.0, 1.0);
+            return createMeter ("meterOutput", 0.0, 1.0);
 
         case Kind::meterReduction:
-            return createMeter (gainReductionFloor, 0.0);
+            return createMeter ("meterReduction", gainReductionFloor, 0.0);
 
         case Kind::toggleSmall:
         {
             auto toggle = std::make_unique<corvane::ImageToggleButton>();
             toggle->onOffText = true;
+            giveImages (*toggle, "toggleSmall");
             return toggle;
         }
 
         case Kind::toggleWide:
+        {
+            auto toggle = createToggle (MainLayout::find (name).caption);
+            giveImages (*toggle, "toggleWide." + name);
+            return toggle;
+        }
+
         case Kind::toggleVelocity:
-            return createToggle (MainLayout::find (name).caption);
+        {
+            auto toggle = createToggle (MainLayout::find (name).caption);
+            giveImages (*toggle, "toggleVelocity");
+            return toggle;
+        }
 
         case Kind::toggleText:
             return createToggle (name == "transientRetrig" ? "Retrig" : "Loop");
 
         case Kind::pushButton:
-            return createPushButton (MainLayout::find (name).caption);
+        {
+            auto button = createPushButton (MainLayout::find (name).caption);
+            giveImages (*button, "pushButton." + name);
+            return button;
+        }
 
         case Kind::progressBar:
             return nullptr; // the progress bar is a member

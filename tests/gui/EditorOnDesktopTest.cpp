@@ -26,13 +26,14 @@ TEST (EditorOnDesktop, AKnobDraggedInTheScaledWindowMovesItsParameterAndTheGripR
 
     guitest::Mouse mouse;
     const auto centre = cutoff->getLocalBounds().getCentre().toFloat();
-    mouse.dragBy (*cutoff, centre, centre + juce::Point<float> (0.0f, -80.0f));
+    mouse.dragBy (*cutoff, centre, centre + juce::Point<float> (0.0f, 80.0f));
     guitest::pump (50);
-    EXPECT_GT (parameter.getValue(), before);
+    EXPECT_LT (parameter.getValue(), before);
 
-    // The grip, dragged by a quarter of the design width, scales the window to 0.75.
+    // The grip, dragged by a quarter of the design width, scales the window to 0.75. One step:
+    // the grip moves with the window, so positions relative to it run away in a stepped drag.
     auto& grip = *editor.getResizeCorner();
-    mouse.dragBy (grip, { 10.0f, 10.0f }, { 522.0f, 10.0f });
+    mouse.dragBy (grip, { 10.0f, 10.0f }, { 522.0f, 10.0f }, juce::ModifierKeys::leftButtonModifier, 1);
     guitest::pump (100);
     EXPECT_EQ (editor.getWidth(), 1536);
     EXPECT_NEAR (editor.getScale(), 0.75, 1.0e-6);

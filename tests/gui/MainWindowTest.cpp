@@ -265,7 +265,7 @@ TEST_F (ModulationDrop, DropsOffTheControlsChangeNothing)
 
     const juce::Point<float> targets[] = {
         { 40.0f, 1200.0f },                  // bare background
-        centreOf ("effectRack"),             // a panel that is no destination
+        centreOf ("filterDisplay"),          // a display that is no destination
         { 2300.0f, 600.0f },                 // outside the window
         { -50.0f, 300.0f },
     };
