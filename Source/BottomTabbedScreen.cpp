@@ -3,7 +3,9 @@
 #include "Artwork.h"
 #include "corvane_lib/gui/ImageToggleButton.h"
 
+#include "LFOComponent.h"
 #include "MainUI.h"
+#include "ModEnvComponent.h"
 #include "PlaceholderPanel.h"
 #include "ThumpvaultIdentifiers.h"
 #include "corvane_lib/parameters/PluginState.h"
@@ -12,20 +14,39 @@ namespace
 {
 const char* const tabKey = "bottomTab";
 
-// One factory per tab content, so the real panels replace these in one place.
-std::unique_ptr<juce::Component> createMasterEnvelope (corvane::PluginState&, MainUI*)
+// One factory per tab content, so each panel is made in one place.
+std::unique_ptr<juce::Component> createMasterEnvelope (corvane::PluginState& state, MainUI*)
 {
-    return std::make_unique<PlaceholderPanel> ("Master envelope");
+    auto* stages = state.getEnvelope (MASTER_ENV_STATE);
+    if (stages == nullptr)
+        return std::make_unique<PlaceholderPanel> ("Master envelope");
+
+    auto editor = std::make_unique<corvane::MultiStageEnvelopeComponent> (*stages);
+    const juce::String knobs[4] = { MASTER_ATTACK, MASTER_DECAY, MASTER_SUSTAIN, MASTER_RELEASE };
+    bindEnvelopeKnobs (state, *editor, knobs);
+    return editor;
 }
 
-std::unique_ptr<juce::Component> createModEnvelope (corvane::PluginState&, MainUI*, int envelope)
+std::unique_ptr<juce::Component> createModEnvelope (corvane::PluginState& state, MainUI* mainWindow, int envelope)
 {
-    return std::make_unique<PlaceholderPanel> ("Mod envelope " + juce::String (envelope));
+    auto* stages = state.getEnvelope (envelope == 1 ? MOD_ENV1 : MOD_ENV2);
+    if (stages == nullptr)
+        return std::make_unique<PlaceholderPanel> ("Mod envelope " + juce::String (envelope));
+
+    auto panel = std::make_unique<ModEnvComponent> (*stages);
+    panel->bindToState (&state, envelope - 1, (envelope - 1) * 4, envelope, mainWindow);
+    return panel;
 }
 
-std::unique_ptr<juce::Component> createLFO (corvane::PluginState&, MainUI*, int lfo)
+std::unique_ptr<juce::Component> createLFO (corvane::PluginState& state, MainUI* mainWindow, int lfo)
 {
-    return std::make_unique<PlaceholderPanel> ("LFO " + juce::String (lfo));
+    auto* table = state.getWavetable (lfo == 1 ? LFO1_WAVETABLE : LFO2_WAVETABLE);
+    if (table == nullptr)
+        return std::make_unique<PlaceholderPanel> ("LFO " + juce::String (lfo));
+
+    auto panel = std::make_unique<LFOComponent> (*table, "LFO " + juce::String (lfo));
+    panel->bindToState (&state, lfo - 1, 8 + (lfo - 1) * 4, 2 + lfo, mainWindow);
+    return panel;
 }
 } // namespace
 
