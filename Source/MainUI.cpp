@@ -24,9 +24,14 @@ using Kind = MainLayout::ControlKind;
 constexpr float gainReductionFloor = -12.0f;
 
 //== Panels: one factory each, so the real panel replaces its placeholder in one line. ========
-std::unique_ptr<juce::Component> createPresetBrowser (corvane::PluginState&)
+std::unique_ptr<PresetBrowser> createPresetBrowser (corvane::PluginState& state, juce::Image& favouriteIcon)
 {
-    return std::make_unique<PlaceholderPanel> ("Preset browser");
+    auto browser = std::make_unique<PresetBrowser> (state.presetsFolder, state.presetsFolder.getChildFile ("Favourites"),
+                                                    favouriteIcon, state.bankName, state.presetName);
+    browser->setPluginState (&state);
+    if (auto* instrument = dynamic_cast<ThumpvaultAudioProcessor*> (state.processor))
+        browser->attachZipJob (&instrument->zipJob);
+    return browser;
 }
 
 std::unique_ptr<juce::Component> createSampleSlot (corvane::PluginState&)
@@ -121,6 +126,7 @@ MainUI::MainUI (corvane::PluginState& state)
     setOpaque (true);
     pluginState.addListener (this);
     formatManager.registerBasicFormats();
+    favouriteIcon = Artwork::get ("favourite");
 
     createControls();
     backgroundImage = Artwork::get ("background");
@@ -155,6 +161,14 @@ MainUI::MainUI (corvane::PluginState& state)
     if (auto* b = getControl ("transientLoop"))
         b->getProperties().set ("Colour2", true);
 
+    if (presetBrowser != nullptr)
+    {
+        presetBrowser->addListener (this);
+        saveDialog.browser = presetBrowser;
+    }
+    addChildComponent (saveDialog);
+    saveDialog.setBounds (getLocalBounds());
+
     infoScreen = std::make_unique<InfoScreen>();
     infoScreen->logoImage = Artwork::get ("logo");
     addChildComponent (*infoScreen);
@@ -164,6 +178,8 @@ MainUI::MainUI (corvane::PluginState& state)
 MainUI::~MainUI()
 {
     cancelPendingUpdate();
+    if (presetBrowser != nullptr)
+        presetBrowser->removeListener (this);
     removeGlows();
 
     if (processor != nullptr && processor->levelMeter != nullptr)
@@ -238,7 +254,12 @@ std::unique_ptr<juce::Component> MainUI::createControl (const juce::String& name
             break;
     }
 
-    if (name == "presetBrowser")  return createPresetBrowser (pluginState);
+    if (name == "presetBrowser")
+    {
+        auto browser = createPresetBrowser (pluginState, favouriteIcon);
+        presetBrowser = browser.get();
+        return browser;
+    }
     if (name == "sampleSlot")     return createSampleSlot (pluginState);
     if (name == "sequencerStrip") return createSequencerStrip (pluginState);
     if (name == "effectRack")     return createEffectRack (pluginState);
@@ -313,6 +334,12 @@ void MainUI::handleAsyncUpdate()
 
     // The sample slot and the effect rack's displays pick up the new sound here once they exist.
     repaint();
+}
+
+void MainUI::savePresetButtonPressed (juce::String bank, juce::String presetName, juce::String extension)
+{
+    saveDialog.open (&pluginState, bank, presetName, extension);
+    saveDialog.toFront (true);
 }
 
 void MainUI::updateLevelMetersUI (float left, float right)

@@ -3,6 +3,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "PresetBrowser.h"
+#include "SavePresetComponent.h"
 #include "corvane_lib/parameters/PluginState.h"
 #include "corvane_lib/processor/LevelMeter.h"
 
@@ -18,6 +20,7 @@ class ThumpvaultAudioProcessor;
     modulation row's handle onto the control it should modulate.
     Engine listeners may fire on any thread; they only record the change and post it here. */
 class MainUI : public juce::Component,
+               public PresetBrowser::Listener,
                public corvane::PluginState::Listener,
                public juce::Timer,
                public corvane::LevelMeter::Listener,
@@ -30,6 +33,7 @@ public:
     ~MainUI() override;
 
     //== listeners ============================================================
+    void savePresetButtonPressed (juce::String bank, juce::String presetName, juce::String extension) override;
     void beforePresetLoaded() override {}
     void presetLoaded() override;
     void updateLevelMetersUI (float left, float right) override;
@@ -93,6 +97,9 @@ private:
     std::map<juce::String, juce::Component*> controlsByName;
     BottomTabbedScreen* bottomTabs = nullptr;
     juce::Image backgroundImage;
+    juce::Image favouriteIcon;
+    PresetBrowser* presetBrowser = nullptr;
+    SavePresetComponent saveDialog;
 
     std::atomic<bool> presetChanged { false };
 
