@@ -189,7 +189,9 @@ void SequencerDisplay::mouseMove (const juce::MouseEvent& e)
         if (noteEdgeAt (e.getPosition()) >= 0)
             cursor = juce::MouseCursor::RightEdgeResizeCursor;
         else if (cell.inside && noteCovering (cell.column, cell.row) >= 0)
-            cursor = juce::MouseCursor::DraggingHandCursor;
+            // The framework's hand cursor is decoded from a GIF its own decoder reads out of
+            // bounds; the move cursor is the system's.
+            cursor = juce::MouseCursor::UpDownLeftRightResizeCursor;
     }
     setMouseCursor (cursor);
 }
