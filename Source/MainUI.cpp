@@ -16,6 +16,7 @@
 #include "corvane_lib/gui/ImageToggleButton.h"
 #include "corvane_lib/gui/Knob.h"
 #include "corvane_lib/gui/NumberDragSlider.h"
+#include "corvane_lib/gui/WaveDisplaySelector.h"
 
 namespace
 {
@@ -56,9 +57,14 @@ std::unique_ptr<juce::Component> createFilterDisplay (corvane::PluginState& stat
     return display;
 }
 
-std::unique_ptr<juce::Component> createWaveSelector (corvane::PluginState&, const juce::String& wavetableId)
+std::unique_ptr<juce::Component> createWaveSelector (corvane::PluginState& state, const juce::String& wavetableId)
 {
-    return std::make_unique<PlaceholderPanel> (wavetableId == OSC1_WAVETABLE ? "Oscillator 1 wave" : "Oscillator 2 wave");
+    auto selector = std::make_unique<corvane::WaveDisplaySelector>();
+    selector->pluginState = &state;
+    selector->thumbnailMenu = true;
+    selector->setWavetable (state.getWavetable (wavetableId));
+    selector->refreshWaveList();
+    return selector;
 }
 
 //== Widgets =================================================================================
