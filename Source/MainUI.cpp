@@ -9,6 +9,8 @@
 #include "MainLayout.h"
 #include "PlaceholderPanel.h"
 #include "PluginProcessor.h"
+#include "SampleLoaderButton.h"
+#include "SequencerComponent.h"
 #include "ThumpvaultIdentifiers.h"
 #include "VAStateFilterDisplay.h"
 #include "corvane_lib/dsp/ModulationMatrixState.h"
@@ -35,13 +37,21 @@ std::unique_ptr<PresetBrowser> createPresetBrowser (corvane::PluginState& state,
     return browser;
 }
 
-std::unique_ptr<juce::Component> createSampleSlot (corvane::PluginState&)
+std::unique_ptr<juce::Component> createSampleSlot (corvane::PluginState& state)
 {
-    return std::make_unique<PlaceholderPanel> ("Sample slot");
+    auto slot = std::make_unique<SampleLoaderButton>();
+    if (auto* instrument = dynamic_cast<ThumpvaultAudioProcessor*> (state.processor))
+    {
+        slot->setPlayback (&instrument->transientPlayback);
+        slot->setSample (&instrument->wave);
+    }
+    return slot;
 }
 
-std::unique_ptr<juce::Component> createSequencerStrip (corvane::PluginState&)
+std::unique_ptr<juce::Component> createSequencerStrip (corvane::PluginState& state)
 {
+    if (auto* instrument = dynamic_cast<ThumpvaultAudioProcessor*> (state.processor))
+        return std::make_unique<SequencerComponent> (*instrument);
     return std::make_unique<PlaceholderPanel> ("Sequencer");
 }
 
@@ -135,6 +145,12 @@ MainUI::MainUI (corvane::PluginState& state)
     favouriteIcon = Artwork::get ("favourite");
 
     createControls();
+    if (auto* slot = dynamic_cast<SampleLoaderButton*> (getControl ("sampleSlot")))
+    {
+        slot->addListener (this);
+        if (auto* strip = dynamic_cast<SequencerComponent*> (getControl ("sequencerStrip")))
+            strip->setSampleSlot (slot);
+    }
     backgroundImage = Artwork::get ("background");
     startTimer (50);
     setSize (MainLayout::designWidth, MainLayout::designHeight);
@@ -339,6 +355,9 @@ void MainUI::handleAsyncUpdate()
         return;
 
     // The sample slot and the effect rack's displays pick up the new sound here once they exist.
+    if (auto* slot = dynamic_cast<SampleLoaderButton*> (getControl ("sampleSlot")))
+        if (auto* instrument = dynamic_cast<ThumpvaultAudioProcessor*> (pluginState.processor))
+            slot->setSample (&instrument->wave);
     repaint();
 }
 
@@ -376,7 +395,9 @@ void MainUI::timerCallback()
 
 void MainUI::buttonClicked (juce::Button* button)
 {
-    if (button == getControl ("information"))
+    if (auto* slot = dynamic_cast<SampleLoaderButton*> (button); slot != nullptr && button == getControl ("sampleSlot"))
+        slot->showSampleMenu (this, pluginState.contentFolder.getChildFile ("Samples"));
+    else if (button == getControl ("information"))
     {
         infoScreen->setVisible (true);
         infoScreen->toFront (false);
