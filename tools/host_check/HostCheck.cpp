@@ -4,12 +4,14 @@
 // survives a save/restore into a fresh instance. One PASS/FAIL line per check, then a count.
 
 #include "PluginProcessor.h"
+#include "ThumpvaultIdentifiers.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
 #include <iostream>
 #include <map>
+#include <vector>
 
 namespace
 {
@@ -107,6 +109,60 @@ void checkNoteSounds (juce::AudioPluginInstance& plugin)
     check (clean, "the note's output is clean");
 }
 
+/** Frequency of a held note from its rising zero crossings, with the pitch wheel (sent before
+    the note) at `wheel`. VST3 has no pitch-bend event: the host turns the wheel into a change of
+    the plug-in's mapped parameter, so a note that does not move means the mapping is missing. */
+double noteFrequency (juce::AudioPluginInstance& plugin, int wheel)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 512;
+    plugin.prepareToPlay (rate, blockSize);
+    juce::AudioBuffer<float> buffer (juce::jmax (2, plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), blockSize);
+
+    std::vector<float> held;
+    for (int b = 0; b < 60; ++b)
+    {
+        buffer.clear();
+        juce::MidiBuffer midi;
+        if (b == 0)
+            midi.addEvent (juce::MidiMessage::pitchWheel (1, wheel), 0);
+        if (b == 4)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 110), 0);
+        plugin.processBlock (buffer, midi);
+        if (b >= 20)  // past the attack
+            held.insert (held.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+    }
+
+    juce::MidiBuffer off;
+    off.addEvent (juce::MidiMessage::noteOff (1, 36), 0);
+    off.addEvent (juce::MidiMessage::pitchWheel (1, 8192), 1);
+    for (int b = 0; b < 20; ++b)
+    {
+        buffer.clear();
+        plugin.processBlock (buffer, off);
+        off.clear();
+    }
+
+    std::vector<double> crossings;
+    for (size_t i = 1; i < held.size(); ++i)
+        if (held[i - 1] < 0.0f && held[i] >= 0.0f)
+            crossings.push_back ((double) (i - 1) + held[i - 1] / (double) (held[i - 1] - held[i]));
+    if (crossings.size() < 2)
+        return 0.0;
+    return rate * (double) (crossings.size() - 1) / (crossings.back() - crossings.front());
+}
+
+void checkPitchWheelBends (juce::AudioPluginInstance& plugin, double semitones)
+{
+    const auto centre = noteFrequency (plugin, 8192);
+    const auto up = noteFrequency (plugin, 16383);
+    const auto down = noteFrequency (plugin, 0);
+    const auto ratio = std::pow (2.0, semitones / 12.0);
+    check (centre > 0.0 && std::abs (up / centre / ratio - 1.0) < 0.01 && std::abs (centre / down / ratio - 1.0) < 0.01,
+           "the pitch wheel bends a note " + juce::String (semitones, 0) + " semitones each way (C2 at " + juce::String (centre, 1)
+               + " Hz, wheel up " + juce::String (up, 1) + " Hz, down " + juce::String (down, 1) + " Hz)");
+}
+
 /** The parameter IRIs the bundle's dsp.ttl lists under patch:writable, in file order, without
     the plug-in's prefix. Hosts that read the metadata (Ardour, Carla, jalv) show them this way. */
 juce::StringArray writableParameterOrder (const juce::File& bundle)
@@ -174,10 +230,21 @@ juce::String hostedKey (juce::AudioProcessorParameter& p, bool isLV2)
     return juce::String (p.getParameterIndex());
 }
 
+/** What a host offers for automation. VST3 adds a non-automatable parameter for each MIDI
+    controller of each channel, through which hosts deliver controllers and the pitch wheel. */
+std::vector<juce::AudioProcessorParameter*> automatable (juce::AudioPluginInstance& plugin)
+{
+    std::vector<juce::AudioProcessorParameter*> result;
+    for (auto* p : plugin.getParameters())
+        if (p->isAutomatable())
+            result.push_back (p);
+    return result;
+}
+
 void checkParameters (juce::AudioPluginInstance& plugin, juce::AudioProcessor& reference, bool isLV2)
 {
     std::map<juce::String, juce::AudioProcessorParameter*> hosted;
-    for (auto* p : plugin.getParameters())
+    for (auto* p : automatable (plugin))
         hosted[hostedKey (*p, isLV2)] = p;
 
     int matched = 0;
@@ -207,9 +274,9 @@ void checkParameters (juce::AudioPluginInstance& plugin, juce::AudioProcessor& r
 
     check (matched == reference.getParameters().size(),
            juce::String (matched) + " of " + juce::String (reference.getParameters().size())
-               + " parameters with the catalogue's names and defaults" + (isLV2 ? " (by ID)" : " in host order, with their texts"));
+               + " automatable parameters with the catalogue's names and defaults" + (isLV2 ? " (by ID)" : " in host order, with their texts"));
 
-    // The only extra a host may see is the wrapper's own bypass switch.
+    // The only extra automatable parameter a host may see is the wrapper's own bypass switch.
     juce::StringArray extras;
     for (auto& [key, p] : hosted)
         extras.add (p->getName (1024));
@@ -240,6 +307,7 @@ void checkPlugin (juce::AudioPluginFormat& format, const juce::PluginDescription
     if (format.getName() == "LV2")
         checkDeclaredOrder (bundle, reference);
     checkNoteSounds (*plugin);
+    checkPitchWheelBends (*plugin, reference.pluginState.getParameter (PITCH_BEND_RANGE).getRangedValue());
 
     bool everyRateAndSize = true;
     for (double rate : { 44100.0, 48000.0, 96000.0 })
@@ -263,7 +331,7 @@ void checkPlugin (juce::AudioPluginFormat& format, const juce::PluginDescription
     plugin->prepareToPlay (48000.0, 512);
 
     juce::Random random (2026);
-    for (auto* p : plugin->getParameters())
+    for (auto* p : automatable (*plugin))
         if (! isBypass (*p))
             p->setValueNotifyingHost (random.nextFloat());
     runBlocks (*plugin, 2);  // LV2 hands parameter changes to the plug-in inside run()
@@ -278,9 +346,9 @@ void checkPlugin (juce::AudioPluginFormat& format, const juce::PluginDescription
     runBlocks (*fresh, 2);  // and learns the plug-in's values from its output messages
 
     bool valuesMatch = fresh->getParameters().size() == plugin->getParameters().size();
-    for (int i = 0; i < fresh->getParameters().size(); ++i)
+    for (int i = 0; i < juce::jmin (fresh->getParameters().size(), plugin->getParameters().size()); ++i)
     {
-        if (isBypass (*plugin->getParameters()[i]))
+        if (isBypass (*plugin->getParameters()[i]) || ! plugin->getParameters()[i]->isAutomatable())
             continue;
         const auto same = fresh->getParameters()[i]->getValue() == plugin->getParameters()[i]->getValue();
         valuesMatch = valuesMatch && same;
