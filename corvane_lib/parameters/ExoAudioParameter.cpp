@@ -2,6 +2,7 @@
 #include "corvane_lib/util/Numbers.h"
 
 #include "PopupDisplayComponent.h"
+#include "UnitText.h"
 #include "corvane_lib/dsp/ModulationMatrixState.h"
 
 namespace corvane
@@ -86,7 +87,34 @@ juce::String ExoAudioParameter::getLabel() const
 
 float ExoAudioParameter::getValueForText (const juce::String& text) const
 {
-    return (float) readDouble (text);
+    // Text that means nothing here leaves the value where it is.
+    auto normalised = getNormalisedValue();
+
+    if (auto* t = type.load())
+    {
+        t->getNormalisedForText (text, normalised);
+        return normalised;
+    }
+
+    if (comboBox != nullptr && juce::MessageManager::existsAndIsCurrentThread())
+    {
+        for (int i = 0; i < comboBox->getNumItems(); ++i)
+            if (comboBox->getItemText (i).equalsIgnoreCase (text.trim()))
+                return normalise ((float) comboBox->getItemId (i));
+    }
+
+    getNormalisedForText (text, normalised);
+    return normalised;
+}
+
+bool ExoAudioParameter::getNormalisedForText (const juce::String& text, float& normalised) const
+{
+    double number = 0.0;
+    juce::String unit;
+    if (! unittext::readNumber (text, number, unit))
+        return false;
+    normalised = normalise ((float) number);
+    return true;
 }
 
 juce::String ExoAudioParameter::getCurrentValueAsText() const
@@ -102,6 +130,9 @@ void ExoAudioParameter::setValue (float newValue)
     if (! std::isfinite (newValue))
         return;
 
+    // Hosts and generic editors may overshoot; the laws and the stored files know only 0…1.
+    newValue = juce::jlimit (0.0f, 1.0f, newValue);
+
     if (newValue == value.load (std::memory_order_relaxed))
         return;
 
@@ -113,11 +144,11 @@ void ExoAudioParameter::setValue (float newValue)
         triggerAsyncUpdate();
 }
 
-float ExoAudioParameter::getRangedValue() const
+float ExoAudioParameter::getRangedValueFor (float normalised) const
 {
     if (auto* t = type.load())
-        return t->getRangedValue();
-    return rangedFromRange (range, getNormalisedValue());
+        return t->getRangedValueFor (normalised);
+    return rangedFromRange (range, normalised);
 }
 
 float ExoAudioParameter::getControlValue() const
@@ -169,24 +200,54 @@ void ExoAudioParameter::setType (ParameterType* newType)
     type.store (newType);
 }
 
-//==============================================================================
-juce::String ExoAudioParameter::getText (float, int) const
+ParameterType* ExoAudioParameter::addType (ParameterType* newType)
 {
-    if (isSliderDisabled())
+    jassert (newType != nullptr);
+    const std::lock_guard<std::mutex> guard (typeLock);
+    newType->owner = this;
+    ownedTypes.add (newType);
+    return newType;
+}
+
+void ExoAudioParameter::switchType (ParameterType* newType)
+{
+    jassert (newType == nullptr || newType->owner == this);
+    if (newType == type.load())
+        return;
+
+    type.store (newType);
+    callBoundFunctions();
+
+    if (controlsFollowValue)
+        triggerAsyncUpdate();
+}
+
+//==============================================================================
+juce::String ExoAudioParameter::getText (float normalised, int) const
+{
+    normalised = std::isfinite (normalised) ? juce::jlimit (0.0f, 1.0f, normalised) : getNormalisedValue();
+
+    // A disabled control describes the value it shows, not other values a host asks about.
+    if (normalised == getNormalisedValue() && isSliderDisabled())
         return "Disabled";
 
     if (auto* t = type.load())
-        return t->getText();
+        return t->getTextFor (normalised);
 
     if (comboBox != nullptr && juce::MessageManager::existsAndIsCurrentThread())
-        return comboBox->getText();
+    {
+        const auto id = juce::roundToInt (getRangedValueFor (normalised));
+        for (int i = 0; i < comboBox->getNumItems(); ++i)
+            if (comboBox->getItemId (i) == id)
+                return comboBox->getItemText (i);
+    }
 
-    return getValueText();
+    return getValueText (normalised);
 }
 
-juce::String ExoAudioParameter::getValueText() const
+juce::String ExoAudioParameter::getValueText (float normalised) const
 {
-    return juce::String (getRangedValue(), 2);
+    return juce::String (getRangedValueFor (normalised), 2);
 }
 
 juce::String ExoAudioParameter::getDisplayText() const
@@ -207,39 +268,132 @@ bool ExoAudioParameter::isSliderDisabled() const
     return false;
 }
 
-juce::String PercentParameter::getValueText() const
+juce::String PercentParameter::getValueText (float normalised) const
 {
-    return juce::String (getNormalisedValue() * 100.0f, 1) + "%";
+    return juce::String (normalised * 100.0f, 1) + "%";
 }
 
-juce::String SecondsParameter::getValueText() const
+bool PercentParameter::getNormalisedForText (const juce::String& text, float& normalised) const
+{
+    double number = 0.0;
+    juce::String unit;
+    if (! unittext::readNumber (text, number, unit) || ! (unit.isEmpty() || unit == "%"))
+        return false;
+    normalised = juce::jlimit (0.0f, 1.0f, (float) (number * 0.01));
+    return true;
+}
+
+namespace
+{
+/** A duration typed with "ms", "s"/"sec", or no unit (then in the parameter's own unit). */
+bool readDuration (const juce::String& text, double& seconds, double bareUnitSeconds)
+{
+    double number = 0.0;
+    juce::String unit;
+    if (! unittext::readNumber (text, number, unit))
+        return false;
+
+    if (unit.isEmpty())
+        seconds = number * bareUnitSeconds;
+    else if (unit == "ms")
+        seconds = number * 0.001;
+    else if (unit == "s" || unit == "sec" || unit == "secs" || unit == "seconds")
+        seconds = number;
+    else
+        return false;
+    return true;
+}
+} // namespace
+
+bool SecondsParameter::getNormalisedForText (const juce::String& text, float& normalised) const
+{
+    double seconds = 0.0;
+    if (! readDuration (text, seconds, 1.0))
+        return false;
+    normalised = normalise ((float) seconds);
+    return true;
+}
+
+bool MilliSecondsParameter::getNormalisedForText (const juce::String& text, float& normalised) const
+{
+    double seconds = 0.0;
+    if (! readDuration (text, seconds, 0.001))
+        return false;
+    normalised = normalise ((float) (seconds * 1000.0));
+    return true;
+}
+
+bool DecibelsParameter::getNormalisedForText (const juce::String& text, float& normalised) const
+{
+    double d = 0.0;
+    juce::String unit;
+    if (text.trim().startsWithIgnoreCase ("-inf"))
+        d = minusInfinityDb;
+    else if (! unittext::readNumber (text, d, unit) || ! (unit.isEmpty() || unit == "db"))
+        return false;
+
+    normalised = normalise ((float) (inverted ? range.start - d : d));
+    return true;
+}
+
+bool OnOffParameter::getNormalisedForText (const juce::String& text, float& normalised) const
+{
+    const auto t = text.trim();
+    double number = 0.0;
+    juce::String unit;
+    bool on = false;
+    if (t.equalsIgnoreCase ("on") || t.equalsIgnoreCase ("true") || t.equalsIgnoreCase ("yes"))
+        on = true;
+    else if (t.equalsIgnoreCase ("off") || t.equalsIgnoreCase ("false") || t.equalsIgnoreCase ("no"))
+        on = false;
+    else if (unittext::readNumber (t, number, unit))
+        on = number != 0.0;
+    else
+        return false;
+
+    normalised = normalise (on ? 1.0f : 0.0f);
+    return true;
+}
+
+bool FrequencyParameter::getNormalisedForText (const juce::String& text, float& normalised) const
+{
+    double hz = 0.0;
+    if (! unittext::readFrequency (text, hz))
+        return false;
+    if (inverted)
+        hz = (double) minFrequency + (double) maxFrequency - hz;
+    normalised = unittext::positionOnLogLaw (hz, logMin, logMax);
+    return true;
+}
+
+juce::String SecondsParameter::getValueText (float normalised) const
 {
     // Decided on the rounded figure, so that a skewed 0.99999994 s reads "1.00 sec", not "1000 ms".
-    const auto seconds = getRangedValue();
+    const auto seconds = getRangedValueFor (normalised);
     const auto ms = juce::roundToInt (seconds * 1000.0f);
     if (ms >= 1000)
         return juce::String (seconds, 2) + " sec";
     return juce::String (ms) + " ms";
 }
 
-juce::String MilliSecondsParameter::getValueText() const
+juce::String MilliSecondsParameter::getValueText (float normalised) const
 {
-    const auto ms = getRangedValue();
+    const auto ms = getRangedValueFor (normalised);
     if (std::round (ms * 10.0f) >= 10000.0f)
         return juce::String (ms * 0.001f, 2) + " sec";
     return juce::String (ms, 1) + " ms";
 }
 
-juce::String DecibelsParameter::getValueText() const
+juce::String DecibelsParameter::getValueText (float normalised) const
 {
-    const auto ranged = getRangedValue();
+    const auto ranged = getRangedValueFor (normalised);
     const auto d = inverted ? range.start - ranged : ranged;
     return juce::Decibels::toString (d, 2, minusInfinityDb);
 }
 
-juce::String OnOffParameter::getValueText() const
+juce::String OnOffParameter::getValueText (float normalised) const
 {
-    return getNormalisedValue() != 0.0f ? "On" : "Off";
+    return normalised != 0.0f ? "On" : "Off";
 }
 
 //==============================================================================
@@ -255,16 +409,16 @@ FrequencyParameter::FrequencyParameter (const juce::String& parameterId, juce::S
     setDefaultNormalised (span != 0.0 ? (float) ((std::log10 ((double) juce::jmax (1.0e-6f, defaultHz)) - logMin) / span) : 0.0f);
 }
 
-float FrequencyParameter::getRangedValue() const
+float FrequencyParameter::getRangedValueFor (float normalised) const
 {
-    const auto x = logMin + (double) getNormalisedValue() * (logMax - logMin);
+    const auto x = logMin + (double) normalised * (logMax - logMin);
     const auto hz = (float) std::exp2 (x * 3.321928094887362);
     return inverted ? minFrequency + maxFrequency - hz : hz;
 }
 
-juce::String FrequencyParameter::getValueText() const
+juce::String FrequencyParameter::getValueText (float normalised) const
 {
-    return juce::String (getRangedValue(), 2) + " hz";
+    return juce::String (getRangedValueFor (normalised), 2) + " hz";
 }
 
 //==============================================================================
@@ -457,14 +611,14 @@ void ExoAudioParameter::unBind()
 //==============================================================================
 void ExoAudioParameter::sliderDragStarted (juce::Slider*)
 {
-    if (! updatingControls)
+    if (! updatingControls && isHostParameter())
         beginChangeGesture();
     updatingControls = false;
 }
 
 void ExoAudioParameter::sliderDragEnded (juce::Slider*)
 {
-    if (! updatingControls)
+    if (! updatingControls && isHostParameter())
         endChangeGesture();
     updatingControls = false;
 }
@@ -506,11 +660,14 @@ void ExoAudioParameter::comboBoxChanged (juce::ComboBox* box)
 {
     if (! updatingControls)
     {
-        beginChangeGesture();
+        const auto host = isHostParameter();
+        if (host)
+            beginChangeGesture();
         const auto v = normalise ((float) box->getSelectedId());
         setValue (v);
         sendValueChangedMessageToListeners (v);
-        endChangeGesture();
+        if (host)
+            endChangeGesture();
     }
     updatingControls = false;
 }

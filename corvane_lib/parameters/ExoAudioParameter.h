@@ -54,9 +54,13 @@ public:
     //== values ===============================================================
     const juce::String& getID() const noexcept { return paramID; }
     const juce::String& getParameterName() const noexcept { return name; }
+    /** False for settings the state saves but hosts never see (no gestures to report). */
+    bool isHostParameter() const noexcept { return getParameterIndex() >= 0; }
 
     /** The value in the control's unit. */
-    virtual float getRangedValue() const;
+    float getRangedValue() const { return getRangedValueFor (getNormalisedValue()); }
+    /** Any position's value in the control's unit. */
+    virtual float getRangedValueFor (float normalised) const;
     /** The value a bound control shows, in the parameter's range. Differs from the ranged value
         for parameters whose unit comes from a law or a value type (hertz, beats): their
         controls work on the 0…1 range. */
@@ -70,6 +74,11 @@ public:
         parameter dies, because other threads may still be reading it. */
     void setType (ParameterType* newType);
     ParameterType* getType() const noexcept { return type.load(); }
+    /** Takes ownership of a law the parameter may switch to later, without attaching it. */
+    ParameterType* addType (ParameterType* newType);
+    /** Attaches a law added before and hands the bound functions the value the position now
+        means. Neither allocates nor locks, so automation may call it on the audio thread. */
+    void switchType (ParameterType* newType);
 
     juce::String getDisplayText() const;
 
@@ -119,8 +128,10 @@ protected:
     float getNormalisedValue() const noexcept { return value.load (std::memory_order_relaxed); }
     /** For subclasses with their own law: the default and the value it starts at. */
     void setDefaultNormalised (float normalised) noexcept { defaultValue = normalised; value.store (normalised); }
-    /** The class's own text for the current value; the value type and controls come first. */
-    virtual juce::String getValueText() const;
+    /** The class's own text for a position; the value type and controls come first. */
+    virtual juce::String getValueText (float normalised) const;
+    /** The position the class's text form (with or without its unit) stands for. */
+    virtual bool getNormalisedForText (const juce::String& text, float& normalised) const;
 
     void handleAsyncUpdate() override;
     void sliderDragStarted (juce::Slider*) override;
@@ -180,7 +191,8 @@ class PercentParameter : public ExoAudioParameter
 public:
     using ExoAudioParameter::ExoAudioParameter;
 protected:
-    juce::String getValueText() const override;
+    juce::String getValueText (float normalised) const override;
+    bool getNormalisedForText (const juce::String& text, float& normalised) const override;
 };
 
 class SecondsParameter : public ExoAudioParameter
@@ -188,7 +200,8 @@ class SecondsParameter : public ExoAudioParameter
 public:
     using ExoAudioParameter::ExoAudioParameter;
 protected:
-    juce::String getValueText() const override;
+    juce::String getValueText (float normalised) const override;
+    bool getNormalisedForText (const juce::String& text, float& normalised) const override;
 };
 
 class MilliSecondsParameter : public ExoAudioParameter
@@ -196,7 +209,8 @@ class MilliSecondsParameter : public ExoAudioParameter
 public:
     using ExoAudioParameter::ExoAudioParameter;
 protected:
-    juce::String getValueText() const override;
+    juce::String getValueText (float normalised) const override;
+    bool getNormalisedForText (const juce::String& text, float& normalised) const override;
 };
 
 class DecibelsParameter : public ExoAudioParameter
@@ -206,7 +220,8 @@ public:
     bool inverted = false;
     float minusInfinityDb = -95.0f;
 protected:
-    juce::String getValueText() const override;
+    juce::String getValueText (float normalised) const override;
+    bool getNormalisedForText (const juce::String& text, float& normalised) const override;
 };
 
 class OnOffParameter : public ExoAudioParameter
@@ -214,7 +229,8 @@ class OnOffParameter : public ExoAudioParameter
 public:
     using ExoAudioParameter::ExoAudioParameter;
 protected:
-    juce::String getValueText() const override;
+    juce::String getValueText (float normalised) const override;
+    bool getNormalisedForText (const juce::String& text, float& normalised) const override;
 };
 
 /** Exponential law between a minimum and a maximum frequency. */
@@ -223,7 +239,7 @@ class FrequencyParameter : public ExoAudioParameter
 public:
     FrequencyParameter (const juce::String& id, juce::String name, float defaultValue,
                         float minimum, float maximum, float unused = 0.0f);
-    float getRangedValue() const override;
+    float getRangedValueFor (float normalised) const override;
 
     bool inverted = false;
     float maxFrequency;
@@ -231,7 +247,8 @@ public:
     double logMin;
     double logMax;
 protected:
-    juce::String getValueText() const override;
+    juce::String getValueText (float normalised) const override;
+    bool getNormalisedForText (const juce::String& text, float& normalised) const override;
 };
 
 } // namespace corvane

@@ -1,6 +1,7 @@
 #include "ParameterType.h"
 
 #include "ExoAudioParameter.h"
+#include "UnitText.h"
 
 namespace corvane
 {
@@ -15,15 +16,24 @@ FrequencyParameterType::FrequencyParameterType()
 {
 }
 
-float FrequencyParameterType::getRangedValue()
+float FrequencyParameterType::getRangedValueFor (float normalised)
 {
-    const auto x = logMin + (double) ownerValue() * (logMax - logMin);
+    const auto x = logMin + (double) normalised * (logMax - logMin);
     return (float) std::exp2 (x * 3.321928094887362);
 }
 
-juce::String FrequencyParameterType::getText()
+juce::String FrequencyParameterType::getTextFor (float normalised)
 {
-    return juce::String (getRangedValue(), 2) + " hz";
+    return juce::String (getRangedValueFor (normalised), 2) + " hz";
+}
+
+bool FrequencyParameterType::getNormalisedForText (const juce::String& text, float& normalised)
+{
+    double hz = 0.0;
+    if (! unittext::readFrequency (text, hz))
+        return false;
+    normalised = unittext::positionOnLogLaw (hz, logMin, logMax);
+    return true;
 }
 
 //==============================================================================
@@ -86,26 +96,42 @@ double BeatFractionParameterType::getFraction (int index)
     return juce::isPositiveAndBelow (index, numFractions) ? fractionTable().values[index] : 0.0;
 }
 
-int BeatFractionParameterType::getFractionIndex() const
+int BeatFractionParameterType::getFractionIndexFor (float normalised) const
 {
-    const auto v = (double) ownerValue();
+    const auto v = (double) juce::jlimit (0.0f, 1.0f, normalised);
     if (mode == 0) return (int) (v * 20.0 + 8.4999);
     if (mode == 1) return (int) (v * 32.0 + 0.4999);
     return -1;
 }
 
-float BeatFractionParameterType::getRangedValue()
+float BeatFractionParameterType::getRangedValueFor (float normalised)
 {
-    const auto fraction = getFraction (getFractionIndex());
+    const auto fraction = getFraction (getFractionIndexFor (normalised));
     if (fraction <= 0.0)
         return 0.0f;
     return (float) (tempo.getBpm() / ((double) tempo.getDenominator() * 60.0 * fraction));
 }
 
-juce::String BeatFractionParameterType::getText()
+juce::String BeatFractionParameterType::getTextFor (float normalised)
 {
-    const auto index = getFractionIndex();
+    const auto index = getFractionIndexFor (normalised);
     return juce::isPositiveAndBelow (index, numFractions) ? getFractionNames()[index] : juce::String();
+}
+
+bool BeatFractionParameterType::getNormalisedForText (const juce::String& text, float& normalised)
+{
+    const auto index = getFractionNames().indexOf (text.trim(), true);
+    if (index < 0)
+        return false;
+
+    // The middle of each step of the law, so that rounding on the way back lands on it.
+    if (mode == 0)
+        normalised = (float) (juce::jlimit (8, 28, index) - 8) / 20.0f;
+    else if (mode == 1)
+        normalised = (float) index / 32.0f;
+    else
+        return false;
+    return true;
 }
 
 void BeatFractionParameterType::removeAnyListeners()

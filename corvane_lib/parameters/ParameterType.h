@@ -14,9 +14,16 @@ class ParameterType
 public:
     virtual ~ParameterType() = default;
 
-    virtual juce::String getText() = 0;
-    virtual float getRangedValue() = 0;
+    /** Text and ranged value of the owner's current position. */
+    juce::String getText() { return getTextFor (ownerValue()); }
+    float getRangedValue() { return getRangedValueFor (ownerValue()); }
     virtual void removeAnyListeners() {}
+
+    /** Text and ranged value of any position, for hosts drawing lanes and readouts. */
+    virtual juce::String getTextFor (float normalised) = 0;
+    virtual float getRangedValueFor (float normalised) = 0;
+    /** The position a typed text stands for; false when the text means nothing here. */
+    virtual bool getNormalisedForText (const juce::String& text, float& normalised) = 0;
 
     float defaultValue = 0.0f;
     juce::NormalisableRange<float> range { 0.0f, 1.0f };
@@ -32,8 +39,9 @@ class FrequencyParameterType : public ParameterType
 public:
     FrequencyParameterType();
 
-    juce::String getText() override;
-    float getRangedValue() override;
+    juce::String getTextFor (float normalised) override;
+    float getRangedValueFor (float normalised) override;
+    bool getNormalisedForText (const juce::String& text, float& normalised) override;
 
     double logMin;
     double logMax;
@@ -49,13 +57,15 @@ public:
     BeatFractionParameterType (int mode, BPMAndTimeSignature& tempo, float defaultValue, bool unused = false);
     ~BeatFractionParameterType() override;
 
-    juce::String getText() override;
-    float getRangedValue() override;
+    juce::String getTextFor (float normalised) override;
+    float getRangedValueFor (float normalised) override;
+    bool getNormalisedForText (const juce::String& text, float& normalised) override;
     void removeAnyListeners() override;
     void BPMOrTimeSigChanged (double bpm, int numerator, int denominator) override;
 
     /** The table index the current position selects, or -1 for an unknown mode. */
-    int getFractionIndex() const;
+    int getFractionIndex() const { return getFractionIndexFor (ownerValue()); }
+    int getFractionIndexFor (float normalised) const;
 
     static const juce::StringArray& getFractionNames();
     static double getFraction (int index);
