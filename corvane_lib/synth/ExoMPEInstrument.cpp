@@ -9,6 +9,26 @@ ExoMPEInstrument::ExoMPEInstrument()
     heldChannels.ensureStorageAllocated (maxHeldNotes);
 }
 
+void ExoMPEInstrument::setBendRange (int semitones)
+{
+    bendRange.store (juce::jlimit (0, 96, semitones), std::memory_order_relaxed);
+    releaseAllNotesKeepingStorage();
+}
+
+void ExoMPEInstrument::releaseAllNotesKeepingStorage()
+{
+    for (int i = getNumPlayingNotes(); --i >= 0;)
+    {
+        const auto note = getNote (i);
+        juce::MPEInstrument::noteOff (note.midiChannel, note.initialNote, juce::MPEValue::from7BitInt (64));
+    }
+    for (int channel = 1; channel <= 16 && getNumPlayingNotes() > 0; ++channel)
+    {
+        juce::MPEInstrument::sustainPedal (channel, false);
+        juce::MPEInstrument::sostenutoPedal (channel, false);
+    }
+}
+
 void ExoMPEInstrument::forgetHeldNotes() noexcept
 {
     heldNotes.clearQuick();

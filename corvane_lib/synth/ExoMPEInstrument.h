@@ -2,6 +2,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <atomic>
+
 namespace corvane
 {
 /** Told of every note start and end, with the number of keys held afterwards. */
@@ -27,6 +29,22 @@ public:
 
     void noteOn (int midiChannel, int midiNoteNumber, juce::MPEValue velocity) override;
     void noteOff (int midiChannel, int midiNoteNumber, juce::MPEValue velocity) override;
+
+    /** The pitch wheel's range in semitones, each way. Setting it releases every sounding note,
+        as JUCE's legacy-mode setter does, but without freeing the note list: hosts automate it
+        on the audio thread. */
+    void setBendRange (int semitones);
+    /** The range last set, or JUCE's legacy-mode range while none has been. */
+    int getBendRange() const noexcept
+    {
+        const auto range = bendRange.load (std::memory_order_relaxed);
+        return range >= 0 ? range : getLegacyModePitchbendRange();
+    }
+
+    /** Releases every note, like JUCE's releaseAllNotes, one at a time: JUCE's own frees the
+        note list, so the next note-on would allocate it again on the audio thread. Notes a
+        pedal holds are let go too. */
+    void releaseAllNotesKeepingStorage();
 
     /** Forgets every held key and the legato state (the base's notes are released by the caller). */
     void forgetHeldNotes() noexcept;
@@ -63,6 +81,8 @@ private:
     /** Releases the sounding note in the base instrument, on whatever channel it started. */
     void releaseSoundingNote (juce::MPEValue velocity);
     void removeHeldNote (int midiNoteNumber) noexcept;
+
+    std::atomic<int> bendRange { -1 };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ExoMPEInstrument)
 };

@@ -7,6 +7,21 @@ ExoMPESynthesiser::ExoMPESynthesiser (ExoMPEInstrument& instrumentToUse)
 {
 }
 
+void ExoMPESynthesiser::turnOffAllVoices (bool allowTailOff)
+{
+    {
+        const juce::ScopedLock sl (voicesLock);
+        for (auto* v : voices)
+        {
+            if (auto* voice = dynamic_cast<ExoMPESynthesiserVoice*> (v))
+                voice->stopAndForgetNote (allowTailOff);
+            else
+                v->noteStopped (allowTailOff);
+        }
+    }
+    exoInstrument->releaseAllNotesKeepingStorage();
+}
+
 ExoMPESynthesiserVoice* ExoMPESynthesiser::getExoVoice (int index) const noexcept
 {
     return dynamic_cast<ExoMPESynthesiserVoice*> (voices[index]);
@@ -27,7 +42,7 @@ void ExoMPESynthesiser::handleMidiEvent (const juce::MidiMessage& message)
     {
         const int value = message.getPitchWheelValue();
         pitchWheelUpdated (value);
-        const auto bend = wheelToSemitones (value, instrument.getLegacyModePitchbendRange());
+        const auto bend = wheelToSemitones (value, exoInstrument->getBendRange());
 
         const juce::ScopedLock lock (voiceChoiceLock);
         for (auto* v : voices)

@@ -15,6 +15,8 @@ public:
     explicit ExoMPESynthesiser (ExoMPEInstrument& instrumentToUse);
 
     void handleMidiEvent (const juce::MidiMessage& message) override;
+    /** JUCE's, but the instrument keeps its note storage (switches call it on the audio thread). */
+    void turnOffAllVoices (bool allowTailOff) override;
     void handleController (int, int, int) override {}
     void handleProgramChange (int, int) override {}
 

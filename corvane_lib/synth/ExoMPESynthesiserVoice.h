@@ -12,6 +12,14 @@ public:
     virtual void polyAfterTouchChanged (float) {}
     virtual void modWheelChanged (float) {}
 
+    /** What the synthesiser's turnOffAllVoices does to each voice: the note is off, the voice stops. */
+    void stopAndForgetNote (bool allowTailOff)
+    {
+        currentlyPlayingNote.noteOffVelocity = juce::MPEValue::from7BitInt (64);
+        currentlyPlayingNote.keyState = juce::MPENote::off;
+        noteStopped (allowTailOff);
+    }
+
     /** Set by the synthesiser when a new note must restart the sample layer; the voice clears it. */
     bool retrigger = false;
     /** Latest global pitch-wheel offset. */

@@ -1,4 +1,5 @@
 #include "bench/PerformanceStates.h"
+#include "ThumpvaultIdentifiers.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -100,5 +101,54 @@ TEST_F (AudioThreadAllocations, NoneWithEveryMatrixRowOrOddHostBlocks)
     EXPECT_EQ (allocationsWhileRendering (*p, 48000.0, 128, true, true, 3.0), 0u) << "16 rows";
     EXPECT_EQ (allocationsWhileRendering (*p, 48000.0, 5000, true, true, 2.0), 0u) << "sliced host block";
     EXPECT_EQ (allocationsWhileRendering (*p, 48000.0, 1, true, true, 0.2), 0u) << "one-sample blocks";
+}
+
+// Hosts deliver automation on the audio thread, between blocks and (splitting them) inside
+// them; switches that rebuild things (sequencer, LFO sync, bend range) must not allocate there.
+TEST_F (AudioThreadAllocations, NoneWhileHostAutomationSwitchesInsideBlocks)
+{
+    struct Lane { const juce::String* id; int everyBlocks; std::function<float (int step)> value; };
+    const Lane lanes[] = {
+        { &SEQUENCER_ON, 7, [] (int step) { return (float) (step % 2); } },
+        { &LFO1_SYNC, 3, [] (int step) { return (float) (step % 2); } },
+        { &LFO2_SYNC, 5, [] (int step) { return (float) ((step + 1) % 2); } },
+        { &LFO1_SPEED, 2, [] (int step) { return (float) (step % 10) / 10.0f; } },
+        { &PITCH_BEND_RANGE, 4, [] (int step) { return (float) (step % 5) / 4.0f; } },
+        { &FILTER_CUTOFF, 1, [] (int step) { return 0.3f + 0.05f * (float) (step % 10); } },
+        { &MASTER_GAIN, 1, [] (int step) { return 0.5f + 0.01f * (float) (step % 20); } },
+    };
+
+    auto p = perfstates::makeProcessor (Preset::worstRealistic, *content);
+    perfstates::routeMatrixRows (*p, 16);
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    perfstates::Driver driver (*p, rate, block, true);
+    juce::AudioBuffer<float> firstHalf (2, block / 2), secondHalf (2, block / 2);
+    juce::MidiBuffer firstMidi, secondMidi;
+
+    // Warm-up: everything a switch may reach has run once.
+    for (int b = 0; b < 40; ++b)
+        driver.renderBlock (true);
+
+    testsupport::AllocationCounter::reset();
+    for (int b = 0; b < (int) (3.0 * rate / block); ++b)
+    {
+        driver.prepareBlock (true);
+        firstHalf.clear();
+        secondHalf.clear();
+        firstMidi.clear();
+        secondMidi.clear();
+        firstMidi.addEvents (driver.midi, 0, block / 2, 0);
+        secondMidi.addEvents (driver.midi, block / 2, block / 2, -block / 2);
+
+        testsupport::ScopedAllocationCount scope;
+        p->processBlock (firstHalf, firstMidi);
+        for (const auto& lane : lanes)
+            if (b % lane.everyBlocks == 0)
+                p->pluginState.getParameter (*lane.id).setValue (lane.value (b / lane.everyBlocks));
+        p->processBlock (secondHalf, secondMidi);
+        driver.position += block;
+    }
+    EXPECT_EQ (testsupport::AllocationCounter::count(), 0u) << testsupport::AllocationCounter::bytes() << " bytes";
 }
 } // namespace
