@@ -344,40 +344,28 @@ Wave* Wave::getZoneForNote (int note) const noexcept
     return index >= 0 ? zones.getUnchecked (index) : nullptr;
 }
 
-bool Wave::runFolderLoad (juce::ThreadPoolJob* job)
+bool Wave::readZones (const juce::File& folder, juce::ThreadPoolJob* job, juce::OwnedArray<Wave>& newZones, juce::String& error)
 {
-    const auto folder = getRequestedFile();
-    loading = true;
-    progress = 0.0f;
-
-    auto fail = [this] (const juce::String& reason)
-    {
-        {
-            const juce::ScopedLock sl (lock);
-            lastError = reason;
-        }
-        // The previous sample stays as it was and keeps playing.
-        progress = 1.0f;
-        loading = false;
-        notifyListeners();
-        return false;
-    };
-
     if (! folder.isDirectory())
-        return fail ("Folder not found");
+    {
+        error = "Folder not found";
+        return false;
+    }
 
     auto files = folder.findChildFiles (juce::File::findFiles, false, multiSampleWildcard);
     NaturalNameOrder order;
     files.sort (order, true);
 
-    juce::OwnedArray<Wave> newZones;
     juce::Array<int> zoneNumbers;
     bool anyAudio = false;
 
     for (int i = 0; i < files.size(); ++i)
     {
         if (job != nullptr && job->shouldExit())
-            return fail ("Cancelled");
+        {
+            error = "Cancelled";
+            return false;
+        }
 
         const auto& zoneFile = files.getReference (i);
         auto zone = std::make_unique<Wave>();
@@ -388,8 +376,8 @@ bool Wave::runFolderLoad (juce::ThreadPoolJob* job)
         if (zoneFile.existsAsFile())
         {
             LoadedAudio audio;
-            juce::String error;
-            if (zone->readAudioFile (zoneFile, audio, job, error))
+            juce::String zoneError;
+            if (zone->readAudioFile (zoneFile, audio, job, zoneError))
             {
                 zone->install (std::move (audio));
                 anyAudio = true;
@@ -417,25 +405,98 @@ bool Wave::runFolderLoad (juce::ThreadPoolJob* job)
     }
 
     if (newZones.isEmpty())
-        return fail ("No zone files in the folder");
+    {
+        error = "No zone files in the folder";
+        return false;
+    }
     if (! anyAudio)
-        return fail ("No readable zone files in the folder");
+    {
+        error = "No readable zone files in the folder";
+        return false;
+    }
+    return true;
+}
 
-    std::unique_ptr<juce::AudioBuffer<float>> oldBuffer;
+void Wave::swapInZones (juce::OwnedArray<Wave>& newZones, const juce::File& folder)
+{
+    zones.swapWith (newZones);
+    buffer.reset();
+    length = loopStart = loopEnd = 0;
+    file = folder;
+    isMultiSample = true;
+    loading = false;
+    lastError = {};
+}
+
+bool Wave::runFolderLoad (juce::ThreadPoolJob* job)
+{
+    const auto folder = getRequestedFile();
+    loading = true;
+    progress = 0.0f;
+
+    juce::OwnedArray<Wave> newZones;
+    juce::String error;
+    if (! readZones (folder, job, newZones, error))
+    {
+        {
+            const juce::ScopedLock sl (lock);
+            lastError = error;
+        }
+        // The previous sample stays as it was and keeps playing.
+        progress = 1.0f;
+        loading = false;
+        notifyListeners();
+        return false;
+    }
 
     setSuspended (true);
     {
         const juce::ScopedLock sl (lock);
-        zones.swapWith (newZones);
-        oldBuffer = std::move (buffer);
-        length = loopStart = loopEnd = 0;
-        isMultiSample = true;
-        loading = false;
-        lastError = {};
+        swapInZones (newZones, folder);
     }
     setSuspended (false);
+    // The old zones are released here, after processing has resumed.
+    newZones.clear();
 
     progress = 1.0f;
     notifyListeners();
     return true;
+}
+
+//==============================================================================
+namespace
+{
+struct PreparedZones : public corvane::Sample::PreparedSet
+{
+    juce::OwnedArray<Wave> zones;
+    juce::File folder;
+};
+} // namespace
+
+juce::File Wave::getMultiSampleFolder() const
+{
+    const juce::ScopedLock sl (lock);
+    return isMultiSample.load() ? file : juce::File();
+}
+
+std::unique_ptr<corvane::Sample::PreparedSet> Wave::prepareMultiSample (const juce::File& folder)
+{
+    auto prepared = std::make_unique<PreparedZones>();
+    prepared->folder = folder;
+    juce::String error;
+    if (! readZones (folder, nullptr, prepared->zones, error))
+        return {};
+    return prepared;
+}
+
+void Wave::installMultiSample (std::unique_ptr<PreparedSet> set)
+{
+    if (auto* prepared = dynamic_cast<PreparedZones*> (set.get()))
+        swapInZones (prepared->zones, prepared->folder);
+}
+
+void Wave::dropMultiSample()
+{
+    zones.clear();
+    isMultiSample = false;
 }

@@ -79,6 +79,11 @@ public:
     /** Why the last load failed, for the editor; empty after a good load. */
     juce::String getLastError() const;
 
+    juce::File getMultiSampleFolder() const override;
+    std::unique_ptr<PreparedSet> prepareMultiSample (const juce::File& folder) override;
+    void installMultiSample (std::unique_ptr<PreparedSet> set) override;
+    void dropMultiSample() override;
+
     int lowestNote = 24;
     int notesPerZone = 3;
     juce::File file;
@@ -111,6 +116,10 @@ private:
     bool readAudioFile (const juce::File& source, LoadedAudio& result, juce::ThreadPoolJob* job, juce::String& error);
     bool runFileLoad (juce::ThreadPoolJob* job);
     bool runFolderLoad (juce::ThreadPoolJob* job);
+    /** Reads every zone file of a folder into new zones, ordered by zone number. */
+    bool readZones (const juce::File& folder, juce::ThreadPoolJob* job, juce::OwnedArray<Wave>& newZones, juce::String& error);
+    /** Swaps zones in (with `lock` held); the old ones come back in `newZones`. */
+    void swapInZones (juce::OwnedArray<Wave>& newZones, const juce::File& folder);
     void install (LoadedAudio&& audio);
     void setSuspended (bool shouldBeSuspended);
     void notifyListeners();

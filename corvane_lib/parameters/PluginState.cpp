@@ -94,6 +94,14 @@ ExoAudioParameter* PluginState::addAudioParameter (bool, ExoAudioParameter* p)
     return addAudioParameter (p, false, false);
 }
 
+ExoAudioParameter* PluginState::addSettingParameter (ExoAudioParameter* p)
+{
+    settingParameters.add (p);
+    parameters.add (p);
+    p->addListener (this);
+    return p;
+}
+
 void PluginState::addStringParameter (const juce::String& name, const juce::String& value)
 {
     stringParameters.add (new StringParameter (name, value));
@@ -266,7 +274,10 @@ void PluginState::writeSamples (juce::XmlElement& root) const
     {
         // A background load may be swapping the audio in.
         const juce::ScopedLock sampleLock (s->lock);
-        if (s->buffer == nullptr || s->buffer->getNumSamples() == 0)
+
+        // A set is too big to embed: the document names its folder, which reloads it.
+        const auto setFolder = s->getMultiSampleFolder();
+        if (setFolder == juce::File() && (s->buffer == nullptr || s->buffer->getNumSamples() == 0))
             continue;
 
         auto* e = root.createNewChildElement (s->slotName);
@@ -274,14 +285,24 @@ void PluginState::writeSamples (juce::XmlElement& root) const
         e->setAttribute ("LoopStart", s->loopStart);
         e->setAttribute ("LoopEnd", s->loopEnd);
         e->setAttribute ("Length", s->length);
-        e->setAttribute ("AudioBuffer", wavImageAsBase64 (*s));
+        if (setFolder != juce::File())
+            e->setAttribute (multiSampleAttribute, setFolder.getFullPathName());
+        else
+            e->setAttribute ("AudioBuffer", wavImageAsBase64 (*s));
     }
 }
 
-void PluginState::updateStateFromXML (const juce::XmlElement* xml)
+void PluginState::updateStateFromXML (const juce::XmlElement* xml, DecodedDocument* decoded)
 {
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (rootTag))
         return;
+
+    std::unique_ptr<DecodedDocument> decodedHere;
+    if (decoded == nullptr)
+    {
+        decodedHere = decodeDocument (*xml);
+        decoded = decodedHere.get();
+    }
 
     notifyListeners ([] (Listener& l) { l.beforePresetLoaded(); });
 
@@ -291,14 +312,14 @@ void PluginState::updateStateFromXML (const juce::XmlElement* xml)
 
     setProcessingSuspended (true);
 
-    readSamples (*xml);
+    applySamples (*decoded);
     readEnvelopes (*xml);
     readStringParameters (*xml);
     readEffectOrders (*xml);
     readModulationMatrix (*xml);
     readParameters (*xml);
     readSequence (*xml);
-    readWavetables (*xml);
+    applyWavetables (*decoded);
     readFloatArrays (*xml);
 
     notifyListeners ([] (Listener& l) { l.presetLoaded(); });
@@ -316,56 +337,128 @@ void PluginState::setProcessingSuspended (bool shouldBeSuspended)
     ExoAudioProcessor::holdProcessing (processor, shouldBeSuspended);
 }
 
-void PluginState::readSamples (const juce::XmlElement& root)
+std::unique_ptr<PluginState::DecodedDocument> PluginState::decodeDocument (const juce::XmlElement& xml) const
 {
+    auto decoded = std::make_unique<DecodedDocument>();
+
     for (auto* s : samples)
     {
-        const auto* e = findChild (root, s->slotName);
-        if (e == nullptr)
-        {
-            const juce::ScopedLock sampleLock (s->lock);
-            s->buffer.reset();
-            s->length = 0;
-            continue;
-        }
-
-        juce::MemoryBlock bytes;
-        if (! e->hasAttribute ("AudioBuffer") || ! decodeBase64Block (e->getStringAttribute ("AudioBuffer"), bytes))
-            continue;
-
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatReader> reader;
-        if (auto stream = std::make_unique<juce::MemoryInputStream> (bytes, false); riffChunksFit (*stream))
-            reader.reset (wav.createReaderFor (stream.release(), true));
-
-        if (reader == nullptr || ! hasUsableLayout (*reader))
-        {
-            const juce::ScopedLock sampleLock (s->lock);
-            s->buffer.reset();
-            s->length = 0;
-            continue;
-        }
-
-        // The stored length is only believed as far as the audio that is really there.
-        const auto length = (int) juce::jlimit<juce::int64> (0, juce::jmin (reader->lengthInSamples, maxSampleFrames),
-                                                            (juce::int64) e->getIntAttribute ("Length"));
-        auto buffer = std::make_unique<juce::AudioBuffer<float>> (2, length);
-        buffer->clear();
-        reader->read (buffer.get(), 0, length, 0, true, true);
-        sanitise (*buffer);
-
-        const juce::ScopedLock sampleLock (s->lock);
-        s->name = e->getStringAttribute ("FileName");
-        // Loop markers index the audio's frames; an end equal to the length (the loader's
-        // default) is kept as it is, so a state restores exactly what was saved.
-        s->loopStart = juce::jlimit (0, length, e->getIntAttribute ("LoopStart"));
-        s->loopEnd = juce::jlimit (0, length, e->getIntAttribute ("LoopEnd", length - 1));
-        s->sampleRate = reader->sampleRate;
-        s->length = length;
-        s->buffer = std::move (buffer);
+        decoded->samples.emplace_back();
+        decoded->samples.back().slot = s;
+        decodeSample (findChild (xml, s->slotName), decoded->samples.back());
     }
+
+    for (auto* w : wavetables)
+    {
+        const auto* e = findChild (xml, w->getID());
+        juce::MemoryBlock bytes;
+        if (e == nullptr || ! decodeBase64Block (e->getStringAttribute ("wavetable"), bytes))
+            continue;
+
+        const auto available = (int) juce::jmin ((size_t) Wavetable::maximumLength, bytes.getSize() / sizeof (float));
+        const auto size = e->hasAttribute ("size") ? juce::jmin (e->getIntAttribute ("size"), available) : available;
+        if (size < 1)
+            continue;
+
+        DecodedTable table;
+        table.table = w;
+        table.values.resize ((size_t) size);
+        std::memcpy (table.values.data(), bytes.getData(), table.values.size() * sizeof (float));
+        table.name = e->getStringAttribute ("name", w->name);
+        decoded->tables.push_back (std::move (table));
+    }
+
+    return decoded;
 }
 
+void PluginState::decodeSample (const juce::XmlElement* e, DecodedSample& result) const
+{
+    using Action = DecodedSample::Action;
+    if (e == nullptr)
+    {
+        result.action = Action::drop;
+        return;
+    }
+
+    result.name = e->getStringAttribute ("FileName");
+
+    juce::MemoryBlock bytes;
+    if (! e->hasAttribute ("AudioBuffer") || ! decodeBase64Block (e->getStringAttribute ("AudioBuffer"), bytes))
+    {
+        // A set plays what the document meant only when its folder is there; anything else
+        // would leave the previous sound playing under this document's name.
+        if (e->hasAttribute (multiSampleAttribute))
+        {
+            const auto path = e->getStringAttribute (multiSampleAttribute);
+            if (juce::File::isAbsolutePath (path))
+                result.set = result.slot->prepareMultiSample (juce::File (path));
+            result.action = result.set != nullptr ? Action::set : Action::drop;
+        }
+        return;
+    }
+
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    if (auto stream = std::make_unique<juce::MemoryInputStream> (bytes, false); riffChunksFit (*stream))
+        reader.reset (wav.createReaderFor (stream.release(), true));
+
+    if (reader == nullptr || ! hasUsableLayout (*reader))
+    {
+        result.action = Action::drop;
+        return;
+    }
+
+    // The stored length is only believed as far as the audio that is really there.
+    const auto length = (int) juce::jlimit<juce::int64> (0, juce::jmin (reader->lengthInSamples, maxSampleFrames),
+                                                        (juce::int64) e->getIntAttribute ("Length"));
+    result.buffer = std::make_unique<juce::AudioBuffer<float>> (2, length);
+    result.buffer->clear();
+    reader->read (result.buffer.get(), 0, length, 0, true, true);
+    sanitise (*result.buffer);
+
+    // Loop markers index the audio's frames; an end equal to the length (the loader's
+    // default) is kept as it is, so a state restores exactly what was saved.
+    result.loopStart = juce::jlimit (0, length, e->getIntAttribute ("LoopStart"));
+    result.loopEnd = juce::jlimit (0, length, e->getIntAttribute ("LoopEnd", length - 1));
+    result.sampleRate = reader->sampleRate;
+    result.length = length;
+    result.action = Action::audio;
+}
+
+void PluginState::applySamples (DecodedDocument& decoded)
+{
+    using Action = DecodedSample::Action;
+    for (auto& d : decoded.samples)
+    {
+        auto* s = d.slot;
+        if (d.action == Action::keep)
+            continue;
+
+        // The replaced audio is released after the lock, still with processing suspended.
+        std::unique_ptr<juce::AudioBuffer<float>> old;
+        const juce::ScopedLock sampleLock (s->lock);
+        old = std::move (s->buffer);
+
+        if (d.action == Action::set)
+        {
+            s->installMultiSample (std::move (d.set));
+            s->name = d.name;
+            continue;
+        }
+
+        s->dropMultiSample();
+        s->length = 0;
+        if (d.action == Action::audio)
+        {
+            s->name = d.name;
+            s->loopStart = d.loopStart;
+            s->loopEnd = d.loopEnd;
+            s->sampleRate = d.sampleRate;
+            s->length = d.length;
+            s->buffer = std::move (d.buffer);
+        }
+    }
+}
 void PluginState::readEnvelopes (const juce::XmlElement& root)
 {
     // Envelope automation writes the same lists under the callback lock.
@@ -416,7 +509,7 @@ void PluginState::readParameters (const juce::XmlElement& root)
 
         // Hosts keep their own copy of every value (automation lanes, generic editors); a
         // preset loaded from inside the instrument must reach it too.
-        if (p->getValue() != before)
+        if (p->getValue() != before && p->isHostParameter())
             p->sendValueChangedMessageToListeners (p->getValue());
     }
 }
@@ -428,11 +521,14 @@ void PluginState::readSequence (const juce::XmlElement& root)
         sequencerSteps.setStateFromXML (findChild (root, SequencerSteps::tagName));
 }
 
-void PluginState::readWavetables (const juce::XmlElement& root)
+void PluginState::applyWavetables (DecodedDocument& decoded)
 {
-    for (auto* w : wavetables)
-        if (const auto* e = findChild (root, w->getID()))
-            w->readFromXml (*e);
+    for (auto& t : decoded.tables)
+    {
+        t.table->name = t.name;
+        t.table->missing = false;
+        t.table->updateTableWithWaveform (t.values.data(), (int) t.values.size());
+    }
 }
 
 void PluginState::readFloatArrays (const juce::XmlElement& root)

@@ -5,10 +5,12 @@
 #include "ExoAudioParameter.h"
 #include "StringParameter.h"
 #include "FloatArrayParameter.h"
+#include "corvane_lib/dsp/Sample.h"
 #include "corvane_lib/processor/BPMAndTimeSignature.h"
 #include "corvane_lib/sequencer/SequencerSteps.h"
 
 #include <memory>
+#include <vector>
 
 namespace corvane
 {
@@ -17,7 +19,6 @@ class ModulationMatrixState;
 class EnvelopeStages;
 class Wavetable;
 class EffectRackOrder;
-struct Sample;
 
 /** The registry of everything that makes up a sound, and the one place that turns it into
     the XML document of presets and host states and back. */
@@ -39,6 +40,9 @@ public:
     ExoAudioParameter* addAudioParameter (ExoAudioParameter* p, bool = false, bool = false);
     /** Registers a host parameter as the next modulation destination. */
     ExoAudioParameter* addAudioParameter (bool, ExoAudioParameter* p);
+    /** Registers a setting that presets and host states keep and controls bind to like any
+        parameter, but that hosts never see, so their parameter list stays as it is. Owned. */
+    ExoAudioParameter* addSettingParameter (ExoAudioParameter* p);
     void addStringParameter (const juce::String& name, const juce::String& value);
     void addSample (Sample* sampleSlot);
     void addEnvelope (EnvelopeStages* envelope);
@@ -68,8 +72,39 @@ public:
     int bindToFunction (const juce::String& id, std::function<void (float)> f, bool = false);
 
     //== documents ============================================================
+    /** The slow parts of a document (embedded audio and tables, multi-sample sets named by it)
+        read ahead, so that applying the document only swaps them in. */
+    struct DecodedSample
+    {
+        enum class Action { keep, drop, audio, set };
+        Sample* slot = nullptr;
+        Action action = Action::keep;
+        std::unique_ptr<juce::AudioBuffer<float>> buffer;
+        juce::String name;
+        double sampleRate = 44100.0;
+        int length = 0, loopStart = 0, loopEnd = 0;
+        std::unique_ptr<Sample::PreparedSet> set;
+    };
+    struct DecodedTable
+    {
+        Wavetable* table = nullptr;
+        std::vector<float> values;
+        juce::String name;
+    };
+    struct DecodedDocument
+    {
+        std::vector<DecodedSample> samples;
+        std::vector<DecodedTable> tables;
+    };
+
     std::unique_ptr<juce::XmlElement> convertStateToXml() const;
-    void updateStateFromXML (const juce::XmlElement* xml);
+    /** Reads what a document's samples and tables need without changing anything. Call it before
+        taking a lock the audio thread waits for. */
+    std::unique_ptr<DecodedDocument> decodeDocument (const juce::XmlElement& xml) const;
+    /** Applies a document; decodes it first unless that was done already. */
+    void updateStateFromXML (const juce::XmlElement* xml, DecodedDocument* decoded = nullptr);
+    /** Attribute naming the folder of a multi-sample set inside a sample's element. */
+    static constexpr const char* multiSampleAttribute = "MultiSampleFolder";
     bool savePreset (const juce::File& file);
     bool loadPreset (const juce::File& file);
     /** presetsFolder/<bank>/<name>.<presetExtension>; fails saying why when either name is refused. */
@@ -119,14 +154,15 @@ public:
 
 private:
     void writeSamples (juce::XmlElement& root) const;
-    void readSamples (const juce::XmlElement& root);
+    void decodeSample (const juce::XmlElement* element, DecodedSample& result) const;
+    void applySamples (DecodedDocument& decoded);
     void readEnvelopes (const juce::XmlElement& root);
     void readStringParameters (const juce::XmlElement& root);
     void readEffectOrders (const juce::XmlElement& root);
     void readModulationMatrix (const juce::XmlElement& root);
     void readParameters (const juce::XmlElement& root);
     void readSequence (const juce::XmlElement& root);
-    void readWavetables (const juce::XmlElement& root);
+    void applyWavetables (DecodedDocument& decoded);
     void readFloatArrays (const juce::XmlElement& root);
     void setProcessingSuspended (bool shouldBeSuspended);
     void writeDebugFile (const juce::String& message) const;
@@ -148,6 +184,7 @@ private:
     juce::OwnedArray<EnvelopeStages> envelopes;
     juce::OwnedArray<Wavetable> wavetables;
     juce::OwnedArray<FloatArrayParameter> floatArrayParameters;
+    juce::OwnedArray<ExoAudioParameter> settingParameters;
     std::unique_ptr<ExoAudioParameter> dummyParameter;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PluginState)

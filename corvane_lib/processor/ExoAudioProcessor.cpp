@@ -58,18 +58,26 @@ void ExoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
     if (uiWidth >= 1)
     {
-        pluginState.addStringParameter ("UIWidth", juce::String (uiWidth));
-        pluginState.addStringParameter ("UIHeight", juce::String (uiHeight));
+        // One entry each, kept current: adding them again on every save grew every later state.
+        for (auto [key, size] : { std::pair ("UIWidth", uiWidth), { "UIHeight", uiHeight } })
+        {
+            if (auto* entry = pluginState.getStringParameter (key))
+                entry->value = juce::String (size);
+            else
+                pluginState.addStringParameter (key, juce::String (size));
+        }
     }
 }
 
 void ExoAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // Parsing touches nothing shared, so it happens before the audio thread is locked out.
+    // Parsing and decoding the embedded audio touch nothing shared, so they happen before the
+    // audio thread is locked out; under the lock the state only swaps.
     if (const auto xml = parseStateBlock (data, sizeInBytes))
     {
+        const auto decoded = pluginState.decodeDocument (*xml);
         const juce::ScopedLock lock (getCallbackLock());
-        pluginState.updateStateFromXML (xml.get());
+        pluginState.updateStateFromXML (xml.get(), decoded.get());
     }
 
     readEditorSizeFromState();
