@@ -212,19 +212,23 @@ void ThumpvaultAudioProcessor::addParameters()
     ParameterCatalogue::registerRange (state, 41, 60);
     state.addEffectOrder (new corvane::EffectRackOrder (GLOBAL_EFFECT_ORDER, 5));
     ParameterCatalogue::registerRange (state, 61, 102);
+
+    // Kept with the sound but not offered to hosts: their 112 parameters stay as they were.
+    state.addSettingParameter (new corvane::OnOffParameter (VELOCITY, "Velocity", 0.0f, 0.0f, 1.0f, 0.0f, 1.0f));
 }
 
 void ThumpvaultAudioProcessor::bindProcessorParameters()
 {
     for (auto [syncId, speedId] : { std::pair (LFO1_SYNC, LFO1_SPEED), { LFO2_SYNC, LFO2_SPEED } })
     {
+        // Both laws live as long as the parameter, so that automation switching them on the
+        // audio thread neither allocates nor frees.
         auto* speed = &pluginState.getParameter (speedId);
-        pluginState.bindToFunction (syncId, [this, speed] (float sync)
+        auto* freeRunning = speed->getType();
+        auto* synced = speed->addType (new corvane::BeatFractionParameterType (1, pluginState.tempo, -1.0f, false));
+        pluginState.bindToFunction (syncId, [speed, freeRunning, synced] (float sync)
         {
-            if (sync != 0.0f)
-                speed->setType (new corvane::BeatFractionParameterType (1, pluginState.tempo, -1.0f, false));
-            else
-                speed->setType (new corvane::FrequencyParameterType());
+            speed->switchType (sync != 0.0f ? synced : freeRunning);
         });
     }
 
@@ -245,10 +249,9 @@ void ThumpvaultAudioProcessor::bindProcessorParameters()
     {
         const juce::ScopedLock lock (getCallbackLock());
         const int range = std::isfinite (semitones) ? juce::jlimit (0, 96, juce::roundToInt (semitones)) : 2;
-        // JUCE releases every note on a range change; forget the keys with them.
-        instrument.setLegacyModePitchbendRange (range);
+        // Every note is released on a range change; forget the keys with them.
+        instrument.setBendRange (range);
         instrument.forgetHeldNotes();
-        instrument.reserveNoteStorage (&synth);
     });
 
     // The rack's own lock, not the callback lock: switching never waits for a block.

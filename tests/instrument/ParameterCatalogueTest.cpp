@@ -225,7 +225,7 @@ TEST (ParameterCatalogue, UnregisteredIdentifiersResolveToTheDummyAndAreNeverSav
     ThumpvaultAudioProcessor processor;
     auto& state = processor.pluginState;
 
-    for (auto* id : { &VELOCITY, &FILTER_ATTACK, &SPARE7, &PHASER_ON })
+    for (auto* id : { &FILTER_ATTACK, &SPARE7, &PHASER_ON })
     {
         EXPECT_EQ (&state.getParameter (*id), &state.getDummyParameter()) << *id;
         EXPECT_EQ (state.bindToFunction (*id, [] (float) {}), 0);
@@ -233,7 +233,6 @@ TEST (ParameterCatalogue, UnregisteredIdentifiersResolveToTheDummyAndAreNeverSav
 
     const auto xml = state.convertStateToXml();
     EXPECT_FALSE (xml->hasAttribute ("dummy"));
-    EXPECT_FALSE (xml->hasAttribute (VELOCITY));
     EXPECT_TRUE (xml->hasAttribute (FILTER_CUTOFF));
     EXPECT_TRUE (xml->hasAttribute (SPARE6));
 }

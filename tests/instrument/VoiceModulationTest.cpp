@@ -171,3 +171,49 @@ TEST_F (VoiceModulation, TheSameNoteSoundsTheSameEveryTime)
     EXPECT_LT (worstAgain, 1.0e-6f);
     EXPECT_LT (worstAfterLoad, 1.0e-6f);
 }
+
+// A preset stores the speed before the sync switch; whichever arrives last, the voice must run
+// at the rate the switch's law gives, at once and without a tempo or speed change to wake it.
+TEST_F (VoiceModulation, SyncSwitchHandsTheVoiceTheRateOfTheNewLaw)
+{
+    Player player (*instrument);
+    player.set (TRANSIENT_ON, 0.0f);
+    instrument->pluginState.getModulationState()->setRow (8, 3, 8, "LFO 1", "Sub Gain");
+    player.setNormalised (LFO1_SPEED, 0.5f);  // 2.19 Hz free, "1/4" (2 Hz at 120 bpm) synced
+
+    auto document = instrument->pluginState.convertStateToXml();
+    document->setAttribute (LFO1_SYNC, 1.0);
+    instrument->pluginState.updateStateFromXML (document.get());
+    EXPECT_EQ (instrument->pluginState.getParameter (LFO1_SPEED).getCurrentValueAsText(), "1/4");
+
+    player.note (0.0, heldNote);
+    const auto levelRate = levelsPerSecond();
+    auto levels = periodLevels (slice (player.renderUntil (3.0), 4800, 144000), 48000.0, noteHz (heldNote));
+    EXPECT_NEAR (modulationPeriod (levels, levelRate), 0.5, 0.01) << "a quarter at 120 bpm is 2 Hz";
+
+    player.set (LFO1_SYNC, 0.0f);
+    const auto freeHz = instrument->pluginState.getParameter (LFO1_SPEED).getRangedValue();
+    EXPECT_NEAR (freeHz, 2.19, 0.01);
+    levels = periodLevels (slice (player.renderUntil (6.0), 4800, 144000), 48000.0, noteHz (heldNote));
+    EXPECT_NEAR (modulationPeriod (levels, levelRate), 1.0 / freeHz, 0.01) << "back on the free rate";
+}
+
+TEST_F (VoiceModulation, VelocitySwitchShapesTheLevelOnlyWhenOn)
+{
+    auto levelAt = [this] (bool velocityOn, juce::uint8 velocity)
+    {
+        auto& setting = instrument->pluginState.getParameter (VELOCITY);
+        setting.setValue (velocityOn ? 1.0f : 0.0f);
+        Player player (*instrument);
+        player.set (TRANSIENT_ON, 0.0f);
+        player.events.push_back ({ 0, juce::MidiMessage::noteOn (1, heldNote, velocity) });
+        const auto out = player.renderUntil (0.5);
+        player.events.clear();
+        player.events.push_back ({ player.position, juce::MidiMessage::noteOff (1, heldNote) });
+        player.renderUntil (1.5);
+        return peak (slice (out, 4800, 24000));
+    };
+
+    EXPECT_NEAR (levelAt (false, 32) / levelAt (false, 127), 1.0f, 1.0e-3f) << "off by default: velocity changes nothing";
+    EXPECT_NEAR (levelAt (true, 32) / levelAt (true, 127), 32.0f / 127.0f, 0.01f);
+}
