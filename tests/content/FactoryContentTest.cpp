@@ -231,6 +231,29 @@ TEST (FactoryContent, EveryPresetSoundsTheSameAtEveryBlockSize)
     }
 }
 
+/** The limiter is a safety net: a preset that leans on it is flattened and changes character
+    with the notes played. Each preset stays within a decibel of it on the renderer's demo phrase
+    (velocities, legato, a wheel dip), and the level matching the README promises holds. */
+TEST (FactoryContent, PresetsLeaveTheLimiterHeadroomAndSitAtTheMatchedLevel)
+{
+    testsupport::useFreshContentFolder();
+    const auto banks = library().getChildFile ("Preset Banks");
+
+    for (auto& info : factory::presetList())
+    {
+        const auto file = (info.bank.isEmpty() ? banks : banks.getChildFile (info.bank)).getChildFile (info.name + ".808Preset");
+        SCOPED_TRACE (file.getRelativePathFrom (banks).toStdString());
+
+        ThumpvaultAudioProcessor processor;
+        ASSERT_TRUE (processor.pluginState.loadPreset (file));
+        EXPECT_LE (factory::renderDemoPhrase (processor).limiterReductionDb, factory::maxLimiterReductionDb);
+
+        const auto punch = factory::render (processor, { factory::reviewPhrase().front() }, 0.5);
+        const auto rms = 0.5 * (punch.getRMSLevel (0, 0, punch.getNumSamples()) + punch.getRMSLevel (1, 0, punch.getNumSamples()));
+        EXPECT_NEAR (juce::Decibels::gainToDecibels (rms, -200.0), factory::targetPunchRmsDb, 2.0);
+    }
+}
+
 TEST (FactoryContent, GeneratingAgainGivesTheSameBytes)
 {
     auto again = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("factory-again", "", false);

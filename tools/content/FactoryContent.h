@@ -54,6 +54,10 @@ InstallReport install (const juce::File& generatedFolder, const juce::File& cont
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
+
+class ThumpvaultAudioProcessor;
+
 namespace factory
 {
 struct NoteEvent
@@ -86,4 +90,17 @@ struct Measurement
 };
 
 Measurement measure (const juce::AudioBuffer<float>& phrase, double sampleRate);
+
+/** The offline renderer's demo phrase (two bars at 120 bpm, a tail after them) and the most the
+    output limiter turned it down anywhere, in dB. */
+struct DemoRender
+{
+    juce::AudioBuffer<float> audio;
+    double limiterReductionDb = 0.0;
+};
+DemoRender renderDemoPhrase (ThumpvaultAudioProcessor& processor, double sampleRate = 48000.0);
+/** Presets may lean on the limiter by no more than this on the demo phrase. */
+constexpr double maxLimiterReductionDb = 1.0;
+/** The level presets are matched to: the first half second of the review phrase's held note. */
+constexpr double targetPunchRmsDb = -12.0;
 } // namespace factory

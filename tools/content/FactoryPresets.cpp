@@ -373,9 +373,6 @@ std::vector<Design> designs()
     return d;
 }
 
-/** Master gain that brings the first half second of the review phrase to the library's level. */
-constexpr double targetPunchRmsDb = -12.0;
-
 juce::File presetFile (const juce::File& content, const PresetInfo& info)
 {
     auto folder = content.getChildFile ("Preset Banks");
@@ -403,6 +400,15 @@ float designOnce (const Design& design, const juce::File& content, std::optional
     const auto rms = 0.5 * (phrase.getRMSLevel (0, 0, phrase.getNumSamples()) + phrase.getRMSLevel (1, 0, phrase.getNumSamples()));
     return juce::Decibels::gainToDecibels ((float) rms, -200.0f);
 }
+
+double demoLimiterReduction (const Design& design, const juce::File& content, float masterGain)
+{
+    ThumpvaultAudioProcessor processor;
+    Sound sound (processor, content);
+    design.build (sound);
+    sound.value (MASTER_GAIN, masterGain);
+    return renderDemoPhrase (processor).limiterReductionDb;
+}
 } // namespace
 
 juce::String writePresets (const juce::File& content)
@@ -416,6 +422,17 @@ juce::String writePresets (const juce::File& content)
             const float level = designOnce (design, content, gain, nullptr);
             gain = juce::jlimit (-24.0f, 3.0f, gain + (float) (targetPunchRmsDb - level));
             gain = std::round (gain * 10.0f) / 10.0f;
+        }
+
+        // Peaky sounds reach the level only by leaning on the limiter, which flattens them;
+        // they give up loudness instead, keeping the limiter for stray peaks.
+        constexpr double allowed = maxLimiterReductionDb - 0.3;
+        for (int pass = 0; pass < 4; ++pass)
+        {
+            const auto reduction = demoLimiterReduction (design, content, gain);
+            if (reduction <= allowed)
+                break;
+            gain = std::floor ((gain - (float) (reduction - allowed + 0.1)) * 10.0f) / 10.0f;
         }
 
         const auto file = presetFile (content, design.info);

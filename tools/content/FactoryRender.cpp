@@ -1,5 +1,8 @@
 #include "FactoryContent.h"
 
+#include "DemoPhrase.h"
+#include "PluginProcessor.h"
+
 #include <cmath>
 
 namespace factory
@@ -39,10 +42,11 @@ std::vector<NoteEvent> reviewPhrase()
     return { { heldNote, 0.0, 1.5 }, { 43, 2.5, 0.3 }, { 31, 3.0, 0.7 } };
 }
 
-juce::AudioBuffer<float> render (juce::AudioProcessor& processor, const std::vector<NoteEvent>& notes,
-                                 double seconds, double sampleRate, int blockSize)
+namespace
 {
-    blockSize = std::max (1, blockSize);
+juce::AudioBuffer<float> renderEvents (juce::AudioProcessor& processor, const juce::MidiBuffer& events, double seconds,
+                                       double sampleRate, int blockSize, const std::function<void()>& afterBlock)
+{
     const auto total = (int) std::ceil (seconds * sampleRate);
     juce::AudioBuffer<float> out (2, total);
     out.clear();
@@ -50,13 +54,6 @@ juce::AudioBuffer<float> render (juce::AudioProcessor& processor, const std::vec
     SteadyPlayHead head (sampleRate);
     processor.setPlayHead (&head);
     processor.prepareToPlay (sampleRate, blockSize);
-
-    juce::MidiBuffer events;
-    for (auto& n : notes)
-    {
-        events.addEvent (juce::MidiMessage::noteOn (1, n.note, (juce::uint8) 100), (int) std::lround (n.start * sampleRate));
-        events.addEvent (juce::MidiMessage::noteOff (1, n.note), (int) std::lround ((n.start + n.length) * sampleRate));
-    }
 
     juce::AudioBuffer<float> block (2, blockSize);
     for (int start = 0; start < total; start += blockSize)
@@ -70,11 +67,44 @@ juce::AudioBuffer<float> render (juce::AudioProcessor& processor, const std::vec
         processor.processBlock (block, midi);
         for (int c = 0; c < 2; ++c)
             out.copyFrom (c, start, block, c, 0, n);
+        if (afterBlock)
+            afterBlock();
     }
 
     processor.releaseResources();
     processor.setPlayHead (nullptr);
     return out;
+}
+} // namespace
+
+juce::AudioBuffer<float> render (juce::AudioProcessor& processor, const std::vector<NoteEvent>& notes,
+                                 double seconds, double sampleRate, int blockSize)
+{
+    juce::MidiBuffer events;
+    for (auto& n : notes)
+    {
+        events.addEvent (juce::MidiMessage::noteOn (1, n.note, (juce::uint8) 100), (int) std::lround (n.start * sampleRate));
+        events.addEvent (juce::MidiMessage::noteOff (1, n.note), (int) std::lround ((n.start + n.length) * sampleRate));
+    }
+    return renderEvents (processor, events, seconds, sampleRate, std::max (1, blockSize), {});
+}
+
+DemoRender renderDemoPhrase (ThumpvaultAudioProcessor& processor, double sampleRate)
+{
+    const auto phrase = demo::inSeconds (demo::phraseInBeats(), 120.0);
+    juce::MidiBuffer events;
+    for (auto* e : phrase)
+        events.addEvent (e->message, (int) std::lround (e->message.getTimeStamp() * sampleRate));
+
+    // Small blocks: the envelope is read between them, and it starts to release after a peak.
+    DemoRender result;
+    result.audio = renderEvents (processor, events, phrase.getEndTime() + 1.5, sampleRate, 64, [&]
+    {
+        const auto over = processor.limiter.getEnvelope() / processor.limiter.ceiling;
+        if (over > 1.0)
+            result.limiterReductionDb = std::max (result.limiterReductionDb, 20.0 * std::log10 (over));
+    });
+    return result;
 }
 
 Measurement measure (const juce::AudioBuffer<float>& phrase, double sampleRate)
