@@ -170,6 +170,8 @@ MainUI::MainUI (corvane::PluginState& state)
 
     if (processor != nullptr && processor->levelMeter != nullptr)
         processor->levelMeter->addListener (this);
+    if (processor != nullptr)
+        processor->zipJob.addListener (this);
 
     if (auto* b = getControl ("exportBank"))
         static_cast<juce::Button*> (b)->setTooltip ("Export the currently selected Bank as a Zip File.");
@@ -206,6 +208,8 @@ MainUI::~MainUI()
 
     if (processor != nullptr && processor->levelMeter != nullptr)
         processor->levelMeter->removeListener (this);
+    if (processor != nullptr)
+        processor->zipJob.removeListener (this);
 
     for (auto* p : pluginState.getParameters())
         p->unBind();
@@ -380,6 +384,8 @@ void MainUI::updateLevelMetersUI (float left, float right)
 
 void MainUI::timerCallback()
 {
+    followZipJob();
+
     if (processor == nullptr || processor->voice == nullptr)
         return;
     if (pluginState.getParameter (SIDECHAIN_ON).getValue() == 0.0f)
@@ -402,11 +408,47 @@ void MainUI::buttonClicked (juce::Button* button)
         infoScreen->setVisible (true);
         infoScreen->toFront (false);
     }
+    else if (button == getControl ("exportBank"))
+    {
+        if (presetBrowser != nullptr)
+            presetBrowser->exportCurrentBank();
+        followZipJob();
+    }
+    else if (button == getControl ("importBank"))
+    {
+        if (presetBrowser != nullptr)
+            presetBrowser->importBank();
+    }
     else if (button == getControl ("openPresetFolder"))
     {
         if (pluginState.presetsFolder.isDirectory())
             pluginState.presetsFolder.startAsProcess();
     }
+}
+
+void MainUI::followZipJob()
+{
+    // The job belongs to the processor and may outlive this window: its progress is only read.
+    const bool running = processor != nullptr && processor->zipJob.isBusy();
+    if (running)
+        zipProgress = processor->zipJob.getProgress();
+    if (zipProgressBar.isVisible() != running)
+        zipProgressBar.setVisible (running);
+}
+
+void MainUI::success (juce::File zipFile)
+{
+    zipProgressBar.setVisible (false);
+    zipSuccessScreen = std::make_unique<ZipSuccessComponent> (zipFile);
+    zipSuccessScreen->setBounds (getLocalBounds());
+    addAndMakeVisible (*zipSuccessScreen);
+    zipSuccessScreen->toFront (false);
+}
+
+void MainUI::zipFailed (const juce::String&)
+{
+    // The browser's status line says why.
+    zipProgressBar.setVisible (false);
 }
 
 //==============================================================================

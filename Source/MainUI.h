@@ -5,6 +5,8 @@
 
 #include "PresetBrowser.h"
 #include "SavePresetComponent.h"
+#include "ZipListener.h"
+#include "ZipSuccessComponent.h"
 #include "corvane_lib/parameters/PluginState.h"
 #include "corvane_lib/processor/LevelMeter.h"
 
@@ -26,6 +28,7 @@ class MainUI : public juce::Component,
                public corvane::LevelMeter::Listener,
                public juce::Button::Listener,
                public juce::Slider::Listener,
+               public ZipListener,
                private juce::AsyncUpdater
 {
 public:
@@ -41,6 +44,8 @@ public:
     void timerCallback() override;
     void buttonClicked (juce::Button*) override;
     void sliderValueChanged (juce::Slider*) override {}
+    void success (juce::File zipFile) override;
+    void zipFailed (const juce::String& message) override;
 
     //== drawing and the modulation drag ======================================
     void paint (juce::Graphics&) override;
@@ -55,6 +60,10 @@ public:
     /** The control placed for a layout entry (MainLayout names), or null. */
     juce::Component* getControl (const juce::String& layoutName) const;
     InfoScreen& getInfoScreen() noexcept { return *infoScreen; }
+    /** The screen shown after a finished export, or null. */
+    ZipSuccessComponent* getZipSuccessScreen() const noexcept { return zipSuccessScreen.get(); }
+    PresetBrowser* getPresetBrowser() const noexcept { return presetBrowser; }
+    juce::ProgressBar& getZipProgressBar() noexcept { return zipProgressBar; }
     BottomTabbedScreen& getBottomTabs() noexcept { return *bottomTabs; }
     corvane::PluginState& getPluginState() noexcept { return pluginState; }
     /** The components glowing as drop targets just now. */
@@ -69,6 +78,7 @@ private:
     void bindControls();
     std::unique_ptr<juce::Component> createControl (const juce::String& layoutName, int kind);
     void handleAsyncUpdate() override;
+    void followZipJob();
     void setGlow (juce::Component* target);
     void removeGlows();
     juce::Component* boundControlForDestination (int destination) const;
@@ -81,6 +91,7 @@ private:
     double zipProgress = 0.0;
     juce::ProgressBar zipProgressBar { zipProgress };
     std::unique_ptr<InfoScreen> infoScreen;
+    std::unique_ptr<ZipSuccessComponent> zipSuccessScreen;
 
     juce::Array<juce::Component*> glowingComponents;
     std::unique_ptr<juce::GlowEffect> highlightGlow;
