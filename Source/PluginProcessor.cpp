@@ -4,6 +4,7 @@
 #include "PluginEditor.h"
 #include "ParameterCatalogue.h"
 #include "ThumpvaultIdentifiers.h"
+#include "corvane_lib/dsp/Conversions.h"
 #include "corvane_lib/dsp/EffectRackOrder.h"
 #include "corvane_lib/dsp/EnvelopeStages.h"
 #include "corvane_lib/dsp/Wavetable.h"
@@ -241,7 +242,7 @@ void ThumpvaultAudioProcessor::bindProcessorParameters()
     pluginState.bindToFunction (MASTER_GAIN, [this] (float decibels)
     {
         const juce::ScopedLock lock (getCallbackLock());
-        masterGain.setNow ((float) std::exp2 (decibels * 0.16609640474436813));
+        masterGain.setNow (corvane::decibelsToGain (decibels));
     });
 
     bindSequencerParameters();

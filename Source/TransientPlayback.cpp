@@ -37,7 +37,7 @@ void TransientPlayback::noteChanged (int note) noexcept
     }
 
     if (const auto* src = sourceFor (currentZoneNote))
-        rootRatio = 0.5 * src->sampleRate / noteToHz (src->rootNote);
+        rootRatio = 0.5 * src->sampleRate / corvane::noteToHz (src->rootNote);
 }
 
 void TransientPlayback::restart() noexcept
@@ -112,7 +112,7 @@ void TransientPlayback::read (double targetPitch, float& left, float& right) noe
     {
         speedPitch = targetPitch;
         speedRate = hostSampleRate;
-        speed = noteToHz (targetPitch) / (0.5 * hostSampleRate);
+        speed = corvane::noteToHz (targetPitch) / (0.5 * hostSampleRate);
     }
     const double increment = rootRatio * speed;
 

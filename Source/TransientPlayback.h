@@ -1,6 +1,7 @@
 #pragma once
 
 #include "WavePlayer.h"
+#include "corvane_lib/dsp/Conversions.h"
 
 #include <limits>
 
@@ -27,9 +28,6 @@ struct TransientPlayback
         has run past its end with no crossfade pending. Holds until the next note. */
     bool hasEnded() const noexcept;
 
-    /** Frequency of a note number. */
-    static double noteToHz (double note) noexcept { return 440.0 * std::exp2 ((note - 69.0) / 12.0); }
-
     /** Audio thread, once per block: publishes where the read stands for the editor. */
     void publishPosition() noexcept;
 
@@ -49,7 +47,7 @@ struct TransientPlayback
     bool followPitch = true;
     bool loop = false;
     double hostSampleRate = 44100.0;
-    double rootRatio = 0.5 * 44100.0 / noteToHz (60.0);
+    double rootRatio = 0.5 * 44100.0 / corvane::noteToHz (60.0);
     double speed = 0.0;
     double speedPitch = std::numeric_limits<double>::quiet_NaN(), speedRate = 0.0;
     double playPosition = 1.0e10;

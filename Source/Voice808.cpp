@@ -2,6 +2,7 @@
 
 #include "ThumpvaultIdentifiers.h"
 #include "corvane_lib/dsp/LFOTiming.h"
+#include "corvane_lib/dsp/Conversions.h"
 #include "corvane_lib/dsp/FastMath.h"
 #include "corvane_lib/dsp/Wavetable.h"
 
@@ -9,8 +10,6 @@
 
 namespace
 {
-float decibelsToGain (float dB) noexcept { return (float) std::exp2 (dB * 0.16609640474436813); }
-
 float clampGain (float g) noexcept { return juce::jlimit (0.0f, 1.5f, g); }
 
 /** Moves a ramp on by n samples exactly as n reads would (JUCE's skip() rounds differently). */
@@ -87,7 +86,7 @@ void Voice808::bindParameters()
     if (pitchSlideStages != nullptr)
         pitchSlideStages->sampleRate = sampleRate;
 
-    bind (TRANSIENT_GAIN, [this] (float v) { transientGain.setTargetValue (decibelsToGain (v)); }, &destTransientGain);
+    bind (TRANSIENT_GAIN, [this] (float v) { transientGain.setTargetValue (corvane::decibelsToGain (v)); }, &destTransientGain);
     bind (TRANSIENT_ON, [this] (float v) { transientOn = v != 0.0f; });
     bind (TRANSIENT_DRIVE, [this] (float v) { transientDrive.setTargetValue (v); }, &destTransientDrive);
     bind (TRANSIENT_FOLLOW_PITCH, [this] (float v) { transient.followPitch = v != 0.0f; });
@@ -97,7 +96,7 @@ void Voice808::bindParameters()
     bind (TRANSIENT_LOOP, [this] (float v) { transient.loop = v != 0.0f; });
     bind (SUB_DIRECT_OUT, [this] (float v) { subDirectOn = v != 0.0f; });
     bind (SUB_OCTAVE, [this] (float v) { subOctave = 12.0f * v; }, &destSubOctave);
-    bind (SUB_GAIN, [this] (float v) { subGain.setTargetValue (decibelsToGain (v)); }, &destSubGain);
+    bind (SUB_GAIN, [this] (float v) { subGain.setTargetValue (corvane::decibelsToGain (v)); }, &destSubGain);
     bind (SUB_DRIVE, [this] (float v) { subDrive.setTargetValue (v); }, &destSubDrive);
     bind (SUB_FAT, [this] (float v) { subFat = v != 0.0f; });
     bind (SUB_ON, [this] (float v) { subOn = v != 0.0f; });
@@ -113,8 +112,8 @@ void Voice808::bindParameters()
     bind (OSC2_ON, [this] (float v) { osc2On = v != 0.0f; });
     bind (OSC1_OCTAVE, [this] (float v) { osc1Octave = 12.0f * v; }, &destOsc1Octave);
     bind (OSC2_OCTAVE, [this] (float v) { osc2Octave = 12.0f * v; }, &destOsc2Octave);
-    bind (OSC1_GAIN, [this] (float v) { osc1Gain.setTargetValue (v <= -48.0f ? 0.0f : decibelsToGain (v)); }, &destOsc1Gain);
-    bind (OSC2_GAIN, [this] (float v) { osc2Gain.setTargetValue (v <= -48.0f ? 0.0f : decibelsToGain (v)); }, &destOsc2Gain);
+    bind (OSC1_GAIN, [this] (float v) { osc1Gain.setTargetValue (v <= -48.0f ? 0.0f : corvane::decibelsToGain (v)); }, &destOsc1Gain);
+    bind (OSC2_GAIN, [this] (float v) { osc2Gain.setTargetValue (v <= -48.0f ? 0.0f : corvane::decibelsToGain (v)); }, &destOsc2Gain);
     bind (PITCH_SLIDE_OCTAVE, [this] (float v) { pitchSlideDepth = 12.0f * v; });
     bind (PITCH_SLIDE_TIME, [this] (float v) { if (pitchSlideStages != nullptr) pitchSlideStages->setTime (1, v); });
     bind (PITCH_SLIDE_CURVE, [this] (float v) { if (pitchSlideStages != nullptr) pitchSlideStages->setCurve (0, v); });

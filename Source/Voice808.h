@@ -3,6 +3,7 @@
 #include "SideChainCompressor.h"
 #include "TransientPlayback.h"
 #include "corvane_lib/dsp/ADSR.h"
+#include "corvane_lib/dsp/Conversions.h"
 #include "corvane_lib/dsp/ModulationEnvelope.h"
 #include "corvane_lib/dsp/ModulationMatrix.h"
 #include "corvane_lib/dsp/SineLFO.h"
@@ -105,14 +106,13 @@ private:
                                    int source) noexcept;
     static void renderLFO (corvane::WavetableOscillator& lfo, Ramp& gain, float smoothing, float& smoothed,
                            float* out, int begin, int end, bool routed) noexcept;
-    static double noteToHz (double note) noexcept { return 440.0 * std::exp2 ((note - 69.0) / 12.0); }
     /** Retunes an oscillator only when its note moved: a held note skips the exp2 per sample. */
     static void tune (corvane::Oscillator& osc, float& tunedNote, float note) noexcept
     {
         if (note != tunedNote)
         {
             tunedNote = note;
-            osc.setFrequency (noteToHz (note));
+            osc.setFrequency (corvane::noteToHz (note));
         }
     }
     void forgetTuning() noexcept;
