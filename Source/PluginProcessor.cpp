@@ -242,7 +242,7 @@ void ThumpvaultAudioProcessor::bindProcessorParameters()
     pluginState.bindToFunction (MASTER_GAIN, [this] (float decibels)
     {
         const juce::ScopedLock lock (getCallbackLock());
-        masterGain.setNow (corvane::decibelsToGain (decibels));
+        masterGain = corvane::decibelsToGain (decibels);
     });
 
     bindSequencerParameters();
@@ -284,10 +284,6 @@ void ThumpvaultAudioProcessor::prepareToPlay (double sampleRate, int)
     sequencer.setSampleRate (sampleRate);
     limiter.prepare (sampleRate);
     effectRack->setSampleRate (sampleRate);
-
-    masterGain.rampLength = (int) std::floor (0.04 * sampleRate);
-    masterGain.current = masterGain.target;
-    masterGain.stepsLeft = 0;
 }
 
 bool ThumpvaultAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
@@ -469,7 +465,9 @@ void ThumpvaultAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, j
         juce::FloatVectorOperations::add (right, voice->getSubDirectOut (1), numSamples);
     }
 
-    masterGain.apply (left, right, numSamples);
+    juce::FloatVectorOperations::multiply (left, masterGain, numSamples);
+    if (right != left)
+        juce::FloatVectorOperations::multiply (right, masterGain, numSamples);
     limiter.process (left, right, numSamples);
 
     for (auto* channel : { left, right })
@@ -479,28 +477,6 @@ void ThumpvaultAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, j
             const auto v = channel[i];
             channel[i] = v == v ? juce::jlimit (-outputCeiling, outputCeiling, v) : 0.0f;
         }
-}
-
-void ThumpvaultAudioProcessor::LinearGain::apply (float* left, float* right, int numSamples) noexcept
-{
-    if (stepsLeft <= 0)
-    {
-        juce::FloatVectorOperations::multiply (left, target, numSamples);
-        if (right != left)
-            juce::FloatVectorOperations::multiply (right, target, numSamples);
-        return;
-    }
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        if (stepsLeft > 0)
-        {
-            current = --stepsLeft == 0 ? target : current + step;
-        }
-        left[i] *= current;
-        if (right != left)
-            right[i] *= current;
-    }
 }
 
 void ThumpvaultAudioProcessor::feedLevelMeter (const juce::AudioBuffer<float>& buffer)

@@ -85,18 +85,6 @@ private:
     friend class ThumpvaultAudioProcessorEditor;
 
     /** Linear gain with an optional ramp; no path starts one today, but a host may in future. */
-    struct LinearGain
-    {
-        float current = 0.0f;
-        float target = 0.0f;
-        int stepsLeft = 0;
-        float step = 0.0f;
-        int rampLength = 0;
-
-        void setNow (float value) noexcept { current = target = value; stepsLeft = 0; rampLength = 0; }
-        void apply (float* left, float* right, int numSamples) noexcept;
-    };
-
     void setUpContentFolders();
     void loadStartUpPreset();
     void readSettingsFile();
@@ -117,7 +105,8 @@ private:
     static constexpr int midiReserveBytes = 16384;
     juce::MidiBuffer blockMidi;
 
-    LinearGain masterGain;
+    /** Linear; set under the callback lock. */
+    float masterGain = 0.0f;
     /** Stands in for the right channel when a host hands over a mono buffer. */
     juce::AudioBuffer<float> monoScratch { 1, maxSliceLength };
     juce::AudioPlayHead::CurrentPositionInfo hostPosition;

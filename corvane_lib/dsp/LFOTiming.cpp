@@ -10,15 +10,6 @@ namespace
 bool positive (double v) noexcept { return std::isfinite (v) && v > 0.0; }
 } // namespace
 
-double lfoRateForBarFraction (double bpm, int beatsPerBar, double barFraction) noexcept
-{
-    if (! positive (bpm) || beatsPerBar < 1 || ! positive (barFraction))
-        return 0.0;
-
-    const double rate = bpm / (60.0 * beatsPerBar * barFraction);
-    return std::isfinite (rate) ? rate : 0.0;
-}
-
 int64_t lfoPeriodInSamples (double sampleRate, double rateHz) noexcept
 {
     if (! positive (sampleRate) || ! positive (rateHz))
@@ -46,22 +37,6 @@ double lfoPhaseForHostPosition (int64_t hostSamples, double sampleRate, double r
 
     phase -= std::floor (phase);
     return phase < 1.0 ? phase : 0.0;
-}
-
-void LFOSmoother::setCoefficient (float s) noexcept
-{
-    coefficient = std::isfinite (s) ? std::clamp (s, 0.0f, 0.9999f) : 0.0f;
-}
-
-float LFOSmoother::process (float input) noexcept
-{
-    if (! std::isfinite (input))
-        input = 0.0f;
-
-    state = (state - input) * coefficient + input;
-    if (std::abs (state) < 1.0e-20f)
-        state = 0.0f;
-    return state;
 }
 
 } // namespace corvane

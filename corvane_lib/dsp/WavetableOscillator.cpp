@@ -23,13 +23,6 @@ void WavetableOscillator::setWavetable (Wavetable* newTable)
     lastIndex = newTable != nullptr ? newTable->getLength() - 1 : -1;
 }
 
-void WavetableOscillator::setMatrixOutput (float* target, const float* amount) noexcept
-{
-    matrixTarget = target;
-    matrixAmount = amount;
-    matrixEnabled = target != nullptr;
-}
-
 void WavetableOscillator::setOutputGain (float gain) noexcept
 {
     if (std::isfinite (gain))
@@ -198,24 +191,6 @@ float WavetableOscillator::process()
     if (! nextValue (v))
         return 0.0f;
     return (float) (v * outputGain.getNextValue());
-}
-
-void WavetableOscillator::processToMatrix()
-{
-    if (! matrixEnabled || matrixTarget == nullptr)
-        return;
-
-    double v = 0.0;
-    if (! nextValue (v))
-    {
-        *matrixTarget = 0.0f;
-        return;
-    }
-
-    float amount = matrixAmount != nullptr ? *matrixAmount : 1.0f;
-    if (! std::isfinite (amount))
-        amount = 0.0f;
-    *matrixTarget = (float) (v * amount * outputGain.getNextValue());
 }
 
 } // namespace corvane

@@ -28,11 +28,6 @@ public:
     virtual void setWavetable (Wavetable* newTable);
     Wavetable* getWavetable() const noexcept { return table.load(); }
 
-    /** Writes one sample, scaled by the amount (1 when no amount is given), to the matrix
-        target. Does nothing until setMatrixOutput() gave a target. */
-    virtual void processToMatrix();
-    void setMatrixOutput (float* target, const float* amount = nullptr) noexcept;
-
     /** Ramped over 50 ms; non-finite gains are ignored. */
     void setOutputGain (float gain) noexcept;
 
@@ -89,9 +84,6 @@ private:
     std::uint64_t bandSerial = 0;
     bool bandWasLimited = true;
     double bandIncrement = 0.0;
-    float* matrixTarget = nullptr;
-    const float* matrixAmount = nullptr;
-    bool matrixEnabled = false;
 };
 
 } // namespace corvane

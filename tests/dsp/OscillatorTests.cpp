@@ -140,25 +140,6 @@ TEST_F (TableOscillator, SlowLfoRateHoldsAtHighSampleRates)
     EXPECT_NEAR (osc.phase, 0.9 + 0.04, 1e-6);
 }
 
-TEST_F (TableOscillator, MatrixOutputScalesByItsAmount)
-{
-    use (std::vector<float> (8, 0.8f));
-    float target = -5.0f;
-    osc.processToMatrix();
-    EXPECT_EQ (target, -5.0f); // no target given yet
-
-    osc.setMatrixOutput (&target);
-    osc.processToMatrix();
-    EXPECT_FLOAT_EQ (target, 0.8f);
-
-    for (float amount : { 0.5f, 0.0f, -1.0f })
-    {
-        osc.setMatrixOutput (&target, &amount);
-        osc.processToMatrix();
-        EXPECT_FLOAT_EQ (target, 0.8f * amount) << amount;
-    }
-}
-
 //==============================================================================
 namespace
 {
