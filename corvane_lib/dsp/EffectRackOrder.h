@@ -11,9 +11,11 @@ namespace corvane
 /** The order in which the effect rack runs its effects: entry p is the storage index of the
     effect processed at position p.
 
-    The order is always a permutation of 0 … size − 1, so every effect runs exactly once per
-    block whatever a preset says. The whole order lives in one atomic word: the audio thread
-    reads it without a lock and never sees half a move. */
+    Orders built here (the default, swaps, setEntries) are permutations of 0 … size − 1. A
+    stored order is read position by position instead (see fromString), so an old or partial
+    text may name an effect twice and skip another: "2,1" plays 2,1,2,3,4, as the presets that
+    hold it always have. Every entry is a valid storage index either way. The whole order lives
+    in one atomic word: the audio thread reads it without a lock and never sees half a move. */
 class EffectRackOrder
 {
 public:
