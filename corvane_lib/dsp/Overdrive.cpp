@@ -5,29 +5,9 @@
 
 namespace corvane
 {
-Overdrive::Overdrive()
-{
-    drive.reset (sampleRate, rampSeconds);
-    drive.setCurrentAndTargetValue (1.0f);
-}
-
-void Overdrive::setAmount (float newAmount) noexcept
-{
-    if (std::isfinite (newAmount))
-        amount.store (newAmount, std::memory_order_relaxed);
-}
-
 void Overdrive::pickUpAmount() noexcept
 {
     drive.setTargetValue (amount.load (std::memory_order_relaxed));
-}
-
-void Overdrive::setSampleRate (double newSampleRate)
-{
-    AudioComponent::setSampleRate (newSampleRate);
-    const auto target = drive.getTargetValue();
-    drive.reset (sampleRate, rampSeconds);
-    drive.setCurrentAndTargetValue (target);
 }
 
 float Overdrive::process (float x)

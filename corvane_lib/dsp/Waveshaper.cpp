@@ -11,26 +11,6 @@ namespace
 constexpr float zeroDrive = 1.0e-6f;
 } // namespace
 
-Waveshaper::Waveshaper()
-{
-    drive.reset (sampleRate, rampSeconds);
-    drive.setCurrentAndTargetValue (1.0f);
-}
-
-void Waveshaper::setAmount (float newAmount) noexcept
-{
-    if (std::isfinite (newAmount))
-        amount.store (newAmount, std::memory_order_relaxed);
-}
-
-void Waveshaper::setSampleRate (double newSampleRate)
-{
-    AudioComponent::setSampleRate (newSampleRate);
-    const auto target = drive.getTargetValue();
-    drive.reset (sampleRate, rampSeconds);
-    drive.setCurrentAndTargetValue (target);
-}
-
 void Waveshaper::process (float* left, float* right, int numSamples)
 {
     const float a = amount.load (std::memory_order_relaxed);

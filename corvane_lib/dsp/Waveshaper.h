@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AudioComponent.h"
+#include "DriveStage.h"
 
 namespace corvane
 {
@@ -10,23 +10,12 @@ struct ModulationInput;
     the small-signal gain stays near 1; with alternating polarity the even stages invert.
     Bypassed while the amount is 1 or less. The drive k follows the amount over a 30 ms linear
     ramp, advanced once per sample so every stage of a sample sees the same drive. */
-class Waveshaper : public AudioComponent
+class Waveshaper : public DriveStage
 {
 public:
-    static constexpr double rampSeconds = 0.03;
-
-    Waveshaper();
-
-    void setAmount (float newAmount) noexcept;
-    float getAmount() const noexcept { return amount.load (std::memory_order_relaxed); }
-
     void process (float* left, float* right, int numSamples) override;
     using AudioComponent::process;
 
-    void setSampleRate (double newSampleRate) override;
-
-    /** Modulation destination of the drive amount. */
-    int destination = 0;
     int numStages = 6;
     bool alternatePolarity = true;
 
@@ -34,9 +23,6 @@ private:
     /** Samples shaped per pass, on the stack. */
     static constexpr int chunk = 256;
     void processChunk (float* left, float* right, int n, const ModulationInput& m, int offset) noexcept;
-
-    std::atomic<float> amount { 1.0f };
-    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> drive { 1.0f };
 };
 
 } // namespace corvane
