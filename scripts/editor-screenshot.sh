@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Takes a picture of the editor as a user sees it: the standalone app on a private X server,
-# a throw-away content folder, the screen grabbed and cropped to the window.
+# a throw-away content folder (with the factory library when the content tool is built), the
+# screen grabbed and cropped to the window.
 #   scripts/editor-screenshot.sh [out.png] [scale]    (defaults: docs/editor.png at 0.5)
 # Needs a built standalone (cmake --build build --target Thumpvault_Standalone).
 set -euo pipefail
@@ -15,6 +16,11 @@ app="$build/Thumpvault_artefacts/Release/Standalone/Corvane Thumpvault"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/content" "$work/home"
+# With the factory library the picture shows what a user sees: banks, samples, tables.
+content_tool="$build/tools/content/thumpvault_content"
+if [ -x "$content_tool" ]; then
+    HOME="$work/home" THUMPVAULT_CONTENT_DIR="$work/content" "$content_tool" install > /dev/null
+fi
 # The remembered size decides the window: write the scale asked for.
 printf '<?xml version="1.0" encoding="UTF-8"?>\r\n\r\n<GUISize scale="%s"/>\r\n' "$scale" > "$work/content/GUISize.txt"
 
