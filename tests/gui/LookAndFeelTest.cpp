@@ -61,13 +61,15 @@ TEST_F (LookAndFeelTest, FontsOfSeparateWindowsFollowTheScaleRatio)
         { -2.0, 30.0f, 36, 26.0f, 26.0f },
         { std::nan (""), 30.0f, 36, 26.0f, 26.0f },
     };
+    int caseNumber = 0;
     for (auto& c : cases)
     {
         if (c.ratio.isVoid())
             properties().remove ("uiRatio");
         else
             properties().set ("uiRatio", c.ratio);
-        SCOPED_TRACE ("uiRatio " + c.ratio.toString());
+        // By position: the framework's text form of a NaN converts it to an integer (UB).
+        SCOPED_TRACE ("uiRatio case " + juce::String (caseNumber++));
 
         EXPECT_FLOAT_EQ (lf.getPopupMenuFont().getHeight(), c.menuFont);
         int w = 0, h = 0;
