@@ -631,7 +631,9 @@ void MainUI::mouseDrag (const juce::MouseEvent& e)
     if (! dragArmed)
         return;
 
-    e.eventComponent->setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    // The system's crosshair: the framework draws its dragging hand from a GIF that its decoder
+    // reads out of bounds.
+    e.eventComponent->setMouseCursor (juce::MouseCursor::CrosshairCursor);
     const auto before = cableBounds();
     dragging = true;
     dragPosition = mainPosition (e, *this);
