@@ -8,6 +8,17 @@ namespace BankArchive
 {
 namespace
 {
+/** Zip entries date from 1980 on; the framework's writer shifts a negative year offset (UB) for
+    anything older, such as a file whose time was lost in a copy. */
+juce::Time timeStorableInZip (juce::Time t)
+{
+    const juce::Time earliest (1980, 0, 1, 0, 0);
+    return t < earliest ? earliest : t;
+}
+} // namespace
+
+namespace
+{
 const juce::String presetSuffix (".808Preset");
 const juce::String favouritesFolderName ("Favourites");
 const juce::String lfoFolderName ("LFOs");
@@ -193,7 +204,7 @@ juce::Result exportBank (const juce::File& presetsFolder, const juce::String& ba
         if (whyEntryRefused (stored).isNotEmpty())
             continue;
         counter.total += file.getSize();
-        builder.addEntry (new CountingFileStream (file, counter), 5, stored, file.getLastModificationTime());
+        builder.addEntry (new CountingFileStream (file, counter), 5, stored, timeStorableInZip (file.getLastModificationTime()));
         ++entries;
     }
 

@@ -190,7 +190,7 @@ TEST_F (PresetBanks, HostileArchivesAreRefusedBeforeAnythingIsWritten)
         const auto link = scratch.getChildFile ("link");
         ASSERT_TRUE (juce::File::createSymbolicLink (link, target.getFullPathName(), true));
         juce::ZipFile::Builder builder;
-        builder.addEntry (new juce::MemoryInputStream ("<PluginState/>", 14, true), 0, good.name, juce::Time());
+        builder.addEntry (new juce::MemoryInputStream ("<PluginState/>", 14, true), 0, good.name, juce::Time::getCurrentTime());
         builder.addFile (link, 0, "Fresh/Link.808Preset");
         const auto zip = scratch.getChildFile ("link.zip");
         juce::FileOutputStream out (zip);
@@ -205,8 +205,8 @@ TEST_F (PresetBanks, HostileArchivesAreRefusedBeforeAnythingIsWritten)
     }
     {
         juce::ZipFile::Builder builder;
-        builder.addEntry (new juce::MemoryInputStream ("<PluginState/>", 14, true), 0, good.name, juce::Time());
-        builder.addEntry (new ZeroStream ((juce::int64) 100 << 20), 9, "Fresh/Bomb.808Preset", juce::Time());
+        builder.addEntry (new juce::MemoryInputStream ("<PluginState/>", 14, true), 0, good.name, juce::Time::getCurrentTime());
+        builder.addEntry (new ZeroStream ((juce::int64) 100 << 20), 9, "Fresh/Bomb.808Preset", juce::Time::getCurrentTime());
         const auto zip = scratch.getChildFile ("bomb.zip");
         juce::FileOutputStream out (zip);
         ASSERT_TRUE (builder.writeToStream (out, nullptr));
