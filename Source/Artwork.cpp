@@ -1,5 +1,7 @@
 #include "Artwork.h"
 
+#include "corvane_lib/gui/ImageToggleButton.h"
+
 // The embedded archive, found through the binary-data target's lookup function (its header lives
 // in the build tree).
 namespace ThumpvaultArtData
@@ -66,3 +68,10 @@ juce::StringArray names()
     return result;
 }
 } // namespace Artwork
+
+void Artwork::dressButton (corvane::ImageToggleButton& button, const juce::String& name)
+{
+    const auto images = buttonImages (name);
+    if (images.off.isValid() && images.on.isValid())
+        button.setImages (images.off, images.over, images.on);
+}

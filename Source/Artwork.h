@@ -4,6 +4,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+namespace corvane { class ImageToggleButton; }
+
 /** The editor's embedded art, by manifest name. Images are stored at ArtManifest::storedScale
     times their design size; widgets draw them into their design-sized bounds, which keeps them
     sharp when the editor is scaled up. Message thread only. */
@@ -19,6 +21,10 @@ struct ButtonImages
     juce::Image off, over, on;
 };
 ButtonImages buttonImages (const juce::String& name);
+
+/** Gives the button the three pictures of that entry; without them it keeps drawing through the
+    look and feel. */
+void dressButton (corvane::ImageToggleButton& button, const juce::String& name);
 
 /** Every name the embedded archive holds. */
 juce::StringArray names();

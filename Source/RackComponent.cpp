@@ -11,9 +11,9 @@ RackComponent::RackComponent (corvane::PluginState& state, const juce::String& p
 {
     setSize (449, height);
 
-    setArt (powerButton, "rackPower");
-    setArt (upButton, "rackUp");
-    setArt (downButton, "rackDown");
+    Artwork::dressButton (powerButton, "rackPower");
+    Artwork::dressButton (upButton, "rackUp");
+    Artwork::dressButton (downButton, "rackDown");
     if (! upButton.hasImages())
     {
         upButton.setButtonText (juce::String::charToString (0x25b2));
@@ -39,13 +39,6 @@ RackComponent::~RackComponent()
     releaseParameterBindings (pluginState, { &powerButton });
     for (auto& knob : knobs)
         releaseParameterBindings (pluginState, { knob.get() });
-}
-
-void RackComponent::setArt (corvane::ImageToggleButton& button, const juce::String& artName)
-{
-    const auto art = Artwork::buttonImages (artName);
-    if (art.off.isValid() && art.on.isValid())
-        button.setImages (art.off, art.over, art.on);
 }
 
 void RackComponent::addKnobs (std::initializer_list<KnobPlace> places)

@@ -44,7 +44,6 @@ protected:
 
 private:
     void drawFallbackBackground (juce::Graphics&) const;
-    static void setArt (corvane::ImageToggleButton&, const juce::String& artName);
 
     std::vector<std::unique_ptr<corvane::Knob>> knobs;
     juce::StringArray captions;

@@ -18,9 +18,7 @@ void styleButton (corvane::ImageToggleButton& b, const juce::String& text, const
 {
     b.setButtonText (text);
     b.setClickingTogglesState (toggles);
-    const auto images = Artwork::buttonImages (art);
-    if (images.off.isValid())
-        b.setImages (images.off, images.over, images.on);
+    Artwork::dressButton (b, art);
 }
 } // namespace
 
