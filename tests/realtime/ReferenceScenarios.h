@@ -52,8 +52,10 @@ inline std::vector<Scenario> scenarios()
     };
 }
 
+/** Renders a scenario and returns its summary; `audio`, when given, receives every sample. */
 inline std::vector<double> render (const Scenario& s, const juce::File& content,
-                                   const std::function<void (ThumpvaultAudioProcessor&)>& setUp = {})
+                                   const std::function<void (ThumpvaultAudioProcessor&)>& setUp = {},
+                                   juce::AudioBuffer<float>* audio = nullptr)
 {
     auto p = perfstates::makeProcessor (s.preset, content);
     if (setUp)
@@ -65,6 +67,8 @@ inline std::vector<double> render (const Scenario& s, const juce::File& content,
     juce::AudioBuffer<float> buffer (2, s.block);
     juce::MidiBuffer midi;
     const auto total = (juce::int64) (s.seconds * s.rate);
+    if (audio != nullptr)
+        audio->setSize (2, (int) ((total + s.block - 1) / s.block * s.block));
     double sums[4] {};
     int inChunk = 0;
     for (juce::int64 position = 0; position < total; position += s.block)
@@ -78,6 +82,9 @@ inline std::vector<double> render (const Scenario& s, const juce::File& content,
                 midi.addEvent (on ? juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, note), (int) at);
         }
         p->processBlock (buffer, midi);
+        if (audio != nullptr)
+            for (int c = 0; c < 2; ++c)
+                audio->copyFrom (c, (int) position, buffer, c, 0, s.block);
         for (int i = 0; i < s.block; ++i)
         {
             for (int c = 0; c < 2; ++c)

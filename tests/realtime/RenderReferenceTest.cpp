@@ -4,6 +4,7 @@
 // change of sound.
 
 #include "ReferenceScenarios.h"
+#include "support/SoundBaseline.h"
 
 #include <gtest/gtest.h>
 
@@ -50,6 +51,33 @@ TEST_F (RenderReference, EngineMatchesItsRecordedOutput)
                 worst = d, worstAt = i;
         EXPECT_LT (worst, 1.0e-4) << s.name << ": largest difference at chunk " << worstAt / 4;
     }
+}
+
+/** Sample by sample: a faster form may move any sample by at most 1e-4 (−80 dBFS) from the
+    output recorded before it. */
+TEST_F (RenderReference, EverySampleStaysWithinHearingOfItsRecording)
+{
+    const bool write = juce::SystemStats::getEnvironmentVariable ("THUMPVAULT_WRITE_REFERENCE", {}) == "1";
+    const auto file = juce::File (THUMPVAULT_TEST_DATA_DIR).getChildFile ("reference-samples.gz");
+    testsupport::SoundBaseline recorded;
+    if (! write)
+        ASSERT_TRUE (recorded.load (file)) << "no recording (make one with THUMPVAULT_WRITE_REFERENCE=1)";
+
+    for (const auto& s : scenarios())
+    {
+        juce::AudioBuffer<float> audio;
+        render (s, content, {}, &audio);
+        if (write)
+        {
+            recorded.add (s.name, audio, 1);
+            continue;
+        }
+        const auto* before = recorded.find (s.name);
+        ASSERT_NE (before, nullptr) << s.name;
+        EXPECT_LE (testsupport::SoundBaseline::peakDifference (*before, testsupport::SoundBaseline::take (audio, 1)), 1.0e-4) << s.name;
+    }
+    if (write)
+        EXPECT_TRUE (recorded.save (file));
 }
 
 } // namespace
