@@ -313,7 +313,7 @@ void Voice808::beginSlice (int blockStart, int numSamples) noexcept
         n = maxBlockSize;
         buffersDirty = false;
     }
-    for (int b : { tdL, tdR, sdL, sdR, sampleL, sampleR, oscL, oscR, subL, subR })
+    for (int b : { transientDirectL, transientDirectR, subDirectL, subDirectR, transientL, transientR, oscL, oscR, subL, subR })
         juce::FloatVectorOperations::clear (buffer (b), n);
 }
 
@@ -426,39 +426,8 @@ void Voice808::setFilterCutoff (float hz) noexcept
     }
 }
 
-void Voice808::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
+void Voice808::updateLFOFrequencies() noexcept
 {
-    const int begin = juce::jlimit (0, maxBlockSize, startSample - sliceOffset);
-    const int requestedEnd = juce::jlimit (begin, maxBlockSize, begin + numSamples);
-    if (requestedEnd <= begin || output.getNumChannels() < 1)
-        return;
-    buffersDirty = true;
-
-    // The master envelope decides where the voice ends; nothing runs past that sample, so the
-    // state the next note finds never depends on how the host cut its blocks.
-    auto* masterGain = buffer (masterGainBuf);
-    const int end = begin + masterEnvelope.renderBlock (masterGain + begin, requestedEnd - begin, true);
-
-    float* outL = output.getWritePointer (0, sliceOffset);
-    float* outR = output.getNumChannels() > 1 ? output.getWritePointer (1, sliceOffset) : outL;
-
-    auto* pitch = buffer (pitchBuf);
-    auto* env1 = buffer (modEnv1Buf);
-    auto* env2 = buffer (modEnv2Buf);
-    auto* l1 = buffer (lfo1Buf);
-    auto* l2 = buffer (lfo2Buf);
-
-    // Modulation sources. A source no matrix row reads only keeps its state moving.
-    for (int j = begin; j < end; ++j)
-    {
-        lastNotePitch = glide.getNextValue();
-        lastPitch = lastNotePitch + pitchWheelSmoother.getNextValue();
-        pitch[j] = lastPitch;
-    }
-    renderModulationEnvelope (modEnvelope1, env1, begin, end, modEnv1Source);
-    renderModulationEnvelope (modEnvelope2, env2, begin, end, modEnv2Source);
-
-    lockLFOsToHost (startSample);
     const bool hostLocked = hostPosition != nullptr && hostPosition->isPlaying;
     for (auto [lfo, rate, retrig] : { std::tuple { &lfo1, lfo1Rate, lfo1Retrig }, std::tuple { &lfo2, lfo2Rate, lfo2Retrig } })
     {
@@ -471,147 +440,208 @@ void Voice808::renderNextBlock (juce::AudioBuffer<float>& output, int startSampl
         if (lfo->frequency != hz)
             lfo->setFrequency (hz);
     }
+}
+
+void Voice808::renderModulationSources (int begin, int end, int startSample) noexcept
+{
+    auto* notePitch = buffer (notePitchBuf);
+    for (int i = begin; i < end; ++i)
+    {
+        lastNotePitch = glide.getNextValue();
+        lastPitch = lastNotePitch + pitchWheelSmoother.getNextValue();
+        notePitch[i] = lastPitch;
+    }
+
+    // A source no matrix row reads only keeps its state moving.
+    renderModulationEnvelope (modEnvelope1, buffer (modEnv1Buf), begin, end, modEnv1Source);
+    renderModulationEnvelope (modEnvelope2, buffer (modEnv2Buf), begin, end, modEnv2Source);
+
+    lockLFOsToHost (startSample);
+    updateLFOFrequencies();
     const corvane::WavetableOscillator::BlockRead lfo1Table (lfo1), lfo2Table (lfo2);
-    renderLFO (lfo1, lfo1Gain, lfo1Smoothing, lfo1Smoothed, l1, begin, end, matrix.readsSource (lfo1Source));
-    renderLFO (lfo2, lfo2Gain, lfo2Smoothing, lfo2Smoothed, l2, begin, end, matrix.readsSource (lfo2Source));
+    renderLFO (lfo1, lfo1Gain, lfo1Smoothing, lfo1Smoothed, buffer (lfo1Buf), begin, end, matrix.readsSource (lfo1Source));
+    renderLFO (lfo2, lfo2Gain, lfo2Smoothing, lfo2Smoothed, buffer (lfo2Buf), begin, end, matrix.readsSource (lfo2Source));
+}
 
-    matrix.clearActiveDestinations (begin, end);
-    matrix.updateDestinationBuffers (end, begin);
+void Voice808::renderVelocityAndLayerPitch (int begin, int end) noexcept
+{
+    const auto* notePitch = buffer (notePitchBuf);
+    auto* velocity = buffer (velocityBuf);
+    auto* layerPitch = buffer (layerPitchBuf);
+    for (int i = begin; i < end; ++i)
+    {
+        velocity[i] = velocityOn ? velocityGain.getNextValue() : 1.0f;
+        layerPitch[i] = notePitch[i] + nextPitchSlide();
+    }
+}
 
-    const float* mCutoff = matrix.getDestinationBuffer (destCutoff);
-    const float* mRes = matrix.getDestinationBuffer (destRes);
-    const float* mDrive = matrix.getDestinationBuffer (destDrive);
-    const float* mTranPitch = matrix.getDestinationBuffer (destTransientPitch);
-    const float* mTranGain = matrix.getDestinationBuffer (destTransientGain);
-    const float* mTranDrive = matrix.getDestinationBuffer (destTransientDrive);
-    const float* mSubOct = matrix.getDestinationBuffer (destSubOctave);
-    const float* mSubGain = matrix.getDestinationBuffer (destSubGain);
-    const float* mSubDrive = matrix.getDestinationBuffer (destSubDrive);
-    const float* mOsc1Gain = matrix.getDestinationBuffer (destOsc1Gain);
-    const float* mOsc2Gain = matrix.getDestinationBuffer (destOsc2Gain);
-    const float* mOsc1Oct = matrix.getDestinationBuffer (destOsc1Octave);
-    const float* mOsc2Oct = matrix.getDestinationBuffer (destOsc2Octave);
+void Voice808::renderTransientLayer (int begin, int end) noexcept
+{
+    if (! transientOn)
+        return;
 
-    auto* sL = buffer (sampleL);
-    auto* sR = buffer (sampleR);
-    auto* oL = buffer (oscL);
-    auto* oR = buffer (oscR);
-    auto* uL = buffer (subL);
-    auto* uR = buffer (subR);
-    const double rootNote = transient.currentWave != nullptr ? transient.currentWave->rootNote : 60.0;
-    const bool oscillatorsOn = osc1On || osc2On;
     // A one-shot that has played out stays silent until the next note; only its ramps move on.
-    const bool transientSounding = transientOn && ! transient.hasEnded();
-    if (transientOn && ! transientSounding)
+    if (transient.hasEnded())
+    {
         for (auto* r : { &transientGain, &transientDrive })
             advance (*r, end - begin);
+        return;
+    }
+
+    const float* modGain = matrix.getDestinationBuffer (destTransientGain);
+    const float* modPitch = matrix.getDestinationBuffer (destTransientPitch);
+    const float* modDrive = matrix.getDestinationBuffer (destTransientDrive);
+    const auto* notePitch = buffer (notePitchBuf);
+    const auto* velocity = buffer (velocityBuf);
+    auto* outLeft = buffer (transientL);
+    auto* outRight = buffer (transientR);
+    const double rootNote = transient.currentWave != nullptr ? transient.currentWave->rootNote : 60.0;
+
+    for (int i = begin; i < end; ++i)
+    {
+        const float gain = clampGain (transientGain.getNextValue() + mod (modGain, i));
+        const double playPitch = 12.0 * mod (modPitch, i) + transientPitch
+                               + (transient.followPitch ? (double) notePitch[i] : rootNote);
+        float left = 0.0f, right = 0.0f;
+        transient.read (playPitch, left, right);
+
+        const float drive = transientDrive.getNextValue() + mod (modDrive, i);
+        if (drive > 1.0f)
+        {
+            left = corvane::fastTanh (drive * left);
+            right = corvane::fastTanh (drive * right);
+        }
+        outLeft[i] = left * gain * velocity[i];
+        outRight[i] = right * gain * velocity[i];
+    }
+}
+
+void Voice808::applyFilterControls (float cutoffSemitones, float resonanceOffset, float driveOffset) noexcept
+{
+    setFilterCutoff (cutoffSemitones == 0.0f ? cutoffHz : cutoffHz * (float) std::exp2 (cutoffSemitones / 12.0f));
+
+    const float res = juce::jlimit (0.1f, 1.0f, resonance + resonanceOffset);
+    if (res != appliedResonance)
+    {
+        appliedResonance = res;
+        filter.setResonance (res);
+    }
+    const float drive = juce::jlimit (1.0f, 5.0f, filterDrive + driveOffset);
+    if (drive != appliedDrive)
+    {
+        appliedDrive = drive;
+        filter.setDrive (drive);
+    }
+
+    // A fresh note starts the filter empty and at its own cutoff, not gliding from wherever
+    // the last note (or the filter's default) left it.
+    if (filterStartsFresh)
+    {
+        filterStartsFresh = false;
+        filter.reset();
+    }
+}
+
+void Voice808::renderOscillatorLayer (int begin, int end) noexcept
+{
+    if (! (osc1On || osc2On))
+        return;
+
+    const float* modOsc1Gain = matrix.getDestinationBuffer (destOsc1Gain);
+    const float* modOsc2Gain = matrix.getDestinationBuffer (destOsc2Gain);
+    const float* modOsc1Octave = matrix.getDestinationBuffer (destOsc1Octave);
+    const float* modOsc2Octave = matrix.getDestinationBuffer (destOsc2Octave);
+    const float* modCutoff = matrix.getDestinationBuffer (destCutoff);
+    const float* modResonance = matrix.getDestinationBuffer (destRes);
+    const float* modDrive = matrix.getDestinationBuffer (destDrive);
+    const auto* velocity = buffer (velocityBuf);
+    const auto* layerPitch = buffer (layerPitchBuf);
+    auto* outLeft = buffer (oscL);
+    auto* outRight = buffer (oscR);
+
     std::optional<corvane::WavetableOscillator::BlockRead> osc1Table, osc2Table;
     if (osc1On)
         osc1Table.emplace (osc1);
     if (osc2On)
         osc2Table.emplace (osc2);
 
-    for (int k = begin; k < end; ++k)
+    for (int i = begin; i < end; ++i)
     {
-        const float R = velocityOn ? velocityGain.getNextValue() : 1.0f;
-        const float U = pitch[k] + nextPitchSlide();
-
-        if (transientSounding)
+        float mixed = 0.0f;
+        if (osc1On)
         {
-            const float G = clampGain (transientGain.getNextValue() + mod (mTranGain, k));
-            const double P = 12.0 * mod (mTranPitch, k) + transientPitch
-                           + (transient.followPitch ? (double) pitch[k] : rootNote);
-            float left = 0.0f, right = 0.0f;
-            transient.read (P, left, right);
-
-            const float d = transientDrive.getNextValue() + mod (mTranDrive, k);
-            if (d > 1.0f)
-            {
-                left = corvane::fastTanh (d * left);
-                right = corvane::fastTanh (d * right);
-            }
-            sL[k] = left * G * R;
-            sR[k] = right * G * R;
+            const float gain = clampGain (osc1Gain.getNextValue() + mod (modOsc1Gain, i));
+            tune (osc1, osc1Tuned, layerPitch[i] + 12.0f * mod (modOsc1Octave, i) + osc1Octave);
+            mixed += gain * velocity[i] * osc1.process();
+        }
+        if (osc2On)
+        {
+            const float gain = clampGain (osc2Gain.getNextValue() + mod (modOsc2Gain, i));
+            tune (osc2, osc2Tuned, layerPitch[i] + 12.0f * mod (modOsc2Octave, i) + osc2Octave);
+            mixed += gain * velocity[i] * osc2.process();
         }
 
-        if (oscillatorsOn)
-        {
-            float s = 0.0f;
-            if (osc1On)
-            {
-                const float a = clampGain (osc1Gain.getNextValue() + mod (mOsc1Gain, k));
-                tune (osc1, osc1Tuned, U + 12.0f * mod (mOsc1Oct, k) + osc1Octave);
-                s += a * R * osc1.process();
-            }
-            if (osc2On)
-            {
-                const float a = clampGain (osc2Gain.getNextValue() + mod (mOsc2Gain, k));
-                tune (osc2, osc2Tuned, U + 12.0f * mod (mOsc2Oct, k) + osc2Octave);
-                s += a * R * osc2.process();
-            }
+        const float envelope = filterEnvelope.process();
+        applyFilterControls (110.0f * (mod (modCutoff, i) + filterEnvAmount.getNextValue() * envelope),
+                             mod (modResonance, i), mod (modDrive, i));
 
-            const float envelope = filterEnvelope.process();
-            const float semitones = 110.0f * (mod (mCutoff, k) + filterEnvAmount.getNextValue() * envelope);
-            setFilterCutoff (semitones == 0.0f ? cutoffHz : cutoffHz * (float) std::exp2 (semitones / 12.0f));
-
-            const float res = juce::jlimit (0.1f, 1.0f, resonance + mod (mRes, k));
-            if (res != appliedResonance)
-            {
-                appliedResonance = res;
-                filter.setResonance (res);
-            }
-            const float drv = juce::jlimit (1.0f, 5.0f, filterDrive + mod (mDrive, k));
-            if (drv != appliedDrive)
-            {
-                appliedDrive = drv;
-                filter.setDrive (drv);
-            }
-
-            // A fresh note starts the filter empty and at its own cutoff, not gliding from
-            // wherever the last note (or the filter's default) left it.
-            if (filterStartsFresh)
-            {
-                filterStartsFresh = false;
-                filter.reset();
-            }
-
-            // Both channels carry the same oscillator signal, so one filter channel serves both.
-            filter.updateSmoothers();
-            const float filtered = filter.processSample (s, 0);
-            oL[k] = filtered;
-            oR[k] = filtered;
-        }
-
-        if (subOn)
-        {
-            const float gs = subGain.getNextValue() + mod (mSubGain, k);
-            const float N = U + 12.0f * mod (mSubOct, k) + subOctave;
-            tune (subSine, subTuned, N);
-            float s = subSine.process();
-            if (subFat)
-            {
-                tune (subSineLow, subLowTuned, N - 12.0f);
-                s += subSineLow.process();
-            }
-            const float d = mod (mSubDrive, k) + subDrive.getNextValue();
-            if (d > 1.0f)
-                s = corvane::fastTanh (d * s);
-            const float v = clampGain (gs) * R * s;
-            uL[k] = v;
-            uR[k] = v;
-        }
+        // Both channels carry the same oscillator signal, so one filter channel serves both.
+        filter.updateSmoothers();
+        const float filtered = filter.processSample (mixed, 0);
+        outLeft[i] = filtered;
+        outRight[i] = filtered;
     }
+}
 
-    if (sideChainOn)
+void Voice808::renderSubLayer (int begin, int end) noexcept
+{
+    if (! subOn)
+        return;
+
+    const float* modGain = matrix.getDestinationBuffer (destSubGain);
+    const float* modOctave = matrix.getDestinationBuffer (destSubOctave);
+    const float* modDrive = matrix.getDestinationBuffer (destSubDrive);
+    const auto* velocity = buffer (velocityBuf);
+    const auto* layerPitch = buffer (layerPitchBuf);
+    auto* outLeft = buffer (subL);
+    auto* outRight = buffer (subR);
+
+    for (int i = begin; i < end; ++i)
     {
-        oscDucker.process (oL, oR, sL, sR, begin, end);
-        subDucker.process (uL, uR, sL, sR, begin, end);
+        const float gain = subGain.getNextValue() + mod (modGain, i);
+        const float note = layerPitch[i] + 12.0f * mod (modOctave, i) + subOctave;
+        tune (subSine, subTuned, note);
+        float sub = subSine.process();
+        if (subFat)
+        {
+            tune (subSineLow, subLowTuned, note - 12.0f);
+            sub += subSineLow.process();
+        }
+        const float drive = mod (modDrive, i) + subDrive.getNextValue();
+        if (drive > 1.0f)
+            sub = corvane::fastTanh (drive * sub);
+        const float value = clampGain (gain) * velocity[i] * sub;
+        outLeft[i] = value;
+        outRight[i] = value;
     }
+}
 
-    auto* tdLeft = buffer (tdL);
-    auto* tdRight = buffer (tdR);
-    auto* sdLeft = buffer (sdL);
-    auto* sdRight = buffer (sdR);
+void Voice808::mixAndRoute (juce::AudioBuffer<float>& output, int begin, int end) noexcept
+{
+    const auto* masterGain = buffer (masterGainBuf);
+    float* outLeft = output.getWritePointer (0, sliceOffset);
+    float* outRight = output.getNumChannels() > 1 ? output.getWritePointer (1, sliceOffset) : outLeft;
+
+    const auto* oscLeft = buffer (oscL);
+    const auto* oscRight = buffer (oscR);
+    const auto* transientLeft = buffer (transientL);
+    const auto* transientRight = buffer (transientR);
+    const auto* subLeft = buffer (subL);
+    const auto* subRight = buffer (subR);
+    auto* transientDirectLeft = buffer (transientDirectL);
+    auto* transientDirectRight = buffer (transientDirectR);
+    auto* subDirectLeft = buffer (subDirectL);
+    auto* subDirectRight = buffer (subDirectR);
 
     // A layer either joins the mix or leaves through its direct output, shaped the same way.
     auto route = [] (int i, float g, bool on, bool direct, const float* l, const float* r,
@@ -634,17 +664,49 @@ void Voice808::renderNextBlock (juce::AudioBuffer<float>& output, int startSampl
     for (int i = begin; i < end; ++i)
     {
         const float g = masterGain[i];
-        float left = oL[i], right = oR[i];
+        float left = oscLeft[i], right = oscRight[i];
 
-        route (i, g, transientOn, transientDirectOn, sL, sR, tdLeft, tdRight, left, right);
-        route (i, g, subOn, subDirectOn, uL, uR, sdLeft, sdRight, left, right);
+        route (i, g, transientOn, transientDirectOn, transientLeft, transientRight,
+               transientDirectLeft, transientDirectRight, left, right);
+        route (i, g, subOn, subDirectOn, subLeft, subRight, subDirectLeft, subDirectRight, left, right);
 
-        outL[i] += left * g;
-        if (outR != outL)
-            outR[i] += right * g;
+        outLeft[i] += left * g;
+        if (outRight != outLeft)
+            outRight[i] += right * g;
         else
-            outL[i] += right * g;
+            outLeft[i] += right * g;
     }
+}
+
+void Voice808::renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples)
+{
+    const int begin = juce::jlimit (0, maxBlockSize, startSample - sliceOffset);
+    const int requestedEnd = juce::jlimit (begin, maxBlockSize, begin + numSamples);
+    if (requestedEnd <= begin || output.getNumChannels() < 1)
+        return;
+    buffersDirty = true;
+
+    // The master envelope decides where the voice ends; nothing runs past that sample, so the
+    // state the next note finds never depends on how the host cut its blocks.
+    const int end = begin + masterEnvelope.renderBlock (buffer (masterGainBuf) + begin, requestedEnd - begin, true);
+
+    renderModulationSources (begin, end, startSample);
+    matrix.clearActiveDestinations (begin, end);
+    matrix.updateDestinationBuffers (end, begin);
+
+    renderVelocityAndLayerPitch (begin, end);
+    renderTransientLayer (begin, end);
+    renderOscillatorLayer (begin, end);
+    renderSubLayer (begin, end);
+
+    if (sideChainOn)
+    {
+        oscDucker.process (buffer (oscL), buffer (oscR), buffer (transientL), buffer (transientR), begin, end);
+        subDucker.process (buffer (subL), buffer (subR), buffer (transientL), buffer (transientR), begin, end);
+    }
+
+    mixAndRoute (output, begin, end);
+
     renderedUpTo = end;
     if (masterEnvelope.finished)
     {

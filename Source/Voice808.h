@@ -47,8 +47,8 @@ public:
     /** The host's position for this block (null when the host gave none). */
     void setHostPosition (const juce::AudioPlayHead::CurrentPositionInfo* position) noexcept { hostPosition = position; }
 
-    const float* getTransientDirectOut (int channel) const noexcept { return buffer (channel == 0 ? tdL : tdR); }
-    const float* getSubDirectOut (int channel) const noexcept { return buffer (channel == 0 ? sdL : sdR); }
+    const float* getTransientDirectOut (int channel) const noexcept { return buffer (channel == 0 ? transientDirectL : transientDirectR); }
+    const float* getSubDirectOut (int channel) const noexcept { return buffer (channel == 0 ? subDirectL : subDirectR); }
     corvane::ModulationMatrix& getMatrix() noexcept { return matrix; }
     bool isIdle() const noexcept { return idle; }
     /** Pitch (note + glide + wheel) of the last rendered sample, semitones. */
@@ -68,8 +68,12 @@ public:
     float getSideChainReductionDecibels() const noexcept { return oscDucker.getLastReductionDecibels(); }
 
 private:
-    enum BufferIndex { tdL, tdR, sdL, sdR, sampleL, sampleR, oscL, oscR, subL, subR,
-                       pitchBuf, modEnv1Buf, modEnv2Buf, lfo1Buf, lfo2Buf, masterGainBuf, numBuffers };
+    /** The work buffers: direct outs, the three layers' signals, the modulation sources
+        (notePitchBuf is note + glide + wheel), and the per-sample velocity gain and layer pitch
+        (note pitch plus the pitch slide) the layers share. */
+    enum BufferIndex { transientDirectL, transientDirectR, subDirectL, subDirectR, transientL, transientR,
+                       oscL, oscR, subL, subR, notePitchBuf, modEnv1Buf, modEnv2Buf, lfo1Buf, lfo2Buf,
+                       masterGainBuf, velocityBuf, layerPitchBuf, numBuffers };
 
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
     /** The matrix's source numbers of the voice's four modulators. */
@@ -106,6 +110,17 @@ private:
                                    int source) noexcept;
     static void renderLFO (corvane::WavetableOscillator& lfo, Ramp& gain, float smoothing, float& smoothed,
                            float* out, int begin, int end, bool routed) noexcept;
+    void updateLFOFrequencies() noexcept;
+
+    // One slice of renderNextBlock, in the order it runs them.
+    void renderModulationSources (int begin, int end, int startSample) noexcept;
+    void renderVelocityAndLayerPitch (int begin, int end) noexcept;
+    void renderTransientLayer (int begin, int end) noexcept;
+    void renderOscillatorLayer (int begin, int end) noexcept;
+    /** Moves the ladder to the modulated cutoff, resonance and drive, touching only what changed. */
+    void applyFilterControls (float cutoffSemitones, float resonanceOffset, float driveOffset) noexcept;
+    void renderSubLayer (int begin, int end) noexcept;
+    void mixAndRoute (juce::AudioBuffer<float>& output, int begin, int end) noexcept;
     /** Retunes an oscillator only when its note moved: a held note skips the exp2 per sample. */
     static void tune (corvane::Oscillator& osc, float& tunedNote, float note) noexcept
     {
