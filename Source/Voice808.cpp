@@ -20,9 +20,6 @@ void advance (Ramp& ramp, int n) noexcept
         for (int i = 0; i < n; ++i)
             ramp.getNextValue();
 }
-
-/** Modulation value of a destination at a sample; the buffer is null when unused. */
-inline float mod (const float* destination, int i) noexcept { return destination != nullptr ? destination[i] : 0.0f; }
 } // namespace
 
 Voice808::Voice808 (corvane::PluginState& s, TransientPlayback& transientState, const juce::CriticalSection& lock)
@@ -488,9 +485,9 @@ void Voice808::renderTransientLayer (int begin, int end) noexcept
         return;
     }
 
-    const float* modGain = matrix.getDestinationBuffer (destTransientGain);
-    const float* modPitch = matrix.getDestinationBuffer (destTransientPitch);
-    const float* modDrive = matrix.getDestinationBuffer (destTransientDrive);
+    const corvane::ModulationInput modGain (&matrix, destTransientGain);
+    const corvane::ModulationInput modPitch (&matrix, destTransientPitch);
+    const corvane::ModulationInput modDrive (&matrix, destTransientDrive);
     const auto* notePitch = buffer (notePitchBuf);
     const auto* velocity = buffer (velocityBuf);
     auto* outLeft = buffer (transientL);
@@ -499,13 +496,13 @@ void Voice808::renderTransientLayer (int begin, int end) noexcept
 
     for (int i = begin; i < end; ++i)
     {
-        const float gain = clampGain (transientGain.getNextValue() + mod (modGain, i));
-        const double playPitch = 12.0 * mod (modPitch, i) + transientPitch
+        const float gain = clampGain (transientGain.getNextValue() + modGain[i]);
+        const double playPitch = 12.0 * modPitch[i] + transientPitch
                                + (transient.followPitch ? (double) notePitch[i] : rootNote);
         float left = 0.0f, right = 0.0f;
         transient.read (playPitch, left, right);
 
-        const float drive = transientDrive.getNextValue() + mod (modDrive, i);
+        const float drive = transientDrive.getNextValue() + modDrive[i];
         if (drive > 1.0f)
         {
             left = corvane::fastTanh (drive * left);
@@ -542,18 +539,27 @@ void Voice808::applyFilterControls (float cutoffSemitones, float resonanceOffset
     }
 }
 
+float Voice808::nextOscillatorSample (corvane::WavetableOscillator& osc, float& tunedNote, Ramp& gainRamp,
+                                      float octave, float gainOffset, float octaveOffset, float pitch,
+                                      float velocity) noexcept
+{
+    const float gain = clampGain (gainRamp.getNextValue() + gainOffset);
+    tune (osc, tunedNote, pitch + 12.0f * octaveOffset + octave);
+    return gain * velocity * osc.process();
+}
+
 void Voice808::renderOscillatorLayer (int begin, int end) noexcept
 {
     if (! (osc1On || osc2On))
         return;
 
-    const float* modOsc1Gain = matrix.getDestinationBuffer (destOsc1Gain);
-    const float* modOsc2Gain = matrix.getDestinationBuffer (destOsc2Gain);
-    const float* modOsc1Octave = matrix.getDestinationBuffer (destOsc1Octave);
-    const float* modOsc2Octave = matrix.getDestinationBuffer (destOsc2Octave);
-    const float* modCutoff = matrix.getDestinationBuffer (destCutoff);
-    const float* modResonance = matrix.getDestinationBuffer (destRes);
-    const float* modDrive = matrix.getDestinationBuffer (destDrive);
+    const corvane::ModulationInput modOsc1Gain (&matrix, destOsc1Gain);
+    const corvane::ModulationInput modOsc2Gain (&matrix, destOsc2Gain);
+    const corvane::ModulationInput modOsc1Octave (&matrix, destOsc1Octave);
+    const corvane::ModulationInput modOsc2Octave (&matrix, destOsc2Octave);
+    const corvane::ModulationInput modCutoff (&matrix, destCutoff);
+    const corvane::ModulationInput modResonance (&matrix, destRes);
+    const corvane::ModulationInput modDrive (&matrix, destDrive);
     const auto* velocity = buffer (velocityBuf);
     const auto* layerPitch = buffer (layerPitchBuf);
     auto* outLeft = buffer (oscL);
@@ -569,21 +575,15 @@ void Voice808::renderOscillatorLayer (int begin, int end) noexcept
     {
         float mixed = 0.0f;
         if (osc1On)
-        {
-            const float gain = clampGain (osc1Gain.getNextValue() + mod (modOsc1Gain, i));
-            tune (osc1, osc1Tuned, layerPitch[i] + 12.0f * mod (modOsc1Octave, i) + osc1Octave);
-            mixed += gain * velocity[i] * osc1.process();
-        }
+            mixed += nextOscillatorSample (osc1, osc1Tuned, osc1Gain, osc1Octave, modOsc1Gain[i], modOsc1Octave[i],
+                                           layerPitch[i], velocity[i]);
         if (osc2On)
-        {
-            const float gain = clampGain (osc2Gain.getNextValue() + mod (modOsc2Gain, i));
-            tune (osc2, osc2Tuned, layerPitch[i] + 12.0f * mod (modOsc2Octave, i) + osc2Octave);
-            mixed += gain * velocity[i] * osc2.process();
-        }
+            mixed += nextOscillatorSample (osc2, osc2Tuned, osc2Gain, osc2Octave, modOsc2Gain[i], modOsc2Octave[i],
+                                           layerPitch[i], velocity[i]);
 
         const float envelope = filterEnvelope.process();
-        applyFilterControls (110.0f * (mod (modCutoff, i) + filterEnvAmount.getNextValue() * envelope),
-                             mod (modResonance, i), mod (modDrive, i));
+        applyFilterControls (110.0f * (modCutoff[i] + filterEnvAmount.getNextValue() * envelope),
+                             modResonance[i], modDrive[i]);
 
         // Both channels carry the same oscillator signal, so one filter channel serves both.
         filter.updateSmoothers();
@@ -598,9 +598,9 @@ void Voice808::renderSubLayer (int begin, int end) noexcept
     if (! subOn)
         return;
 
-    const float* modGain = matrix.getDestinationBuffer (destSubGain);
-    const float* modOctave = matrix.getDestinationBuffer (destSubOctave);
-    const float* modDrive = matrix.getDestinationBuffer (destSubDrive);
+    const corvane::ModulationInput modGain (&matrix, destSubGain);
+    const corvane::ModulationInput modOctave (&matrix, destSubOctave);
+    const corvane::ModulationInput modDrive (&matrix, destSubDrive);
     const auto* velocity = buffer (velocityBuf);
     const auto* layerPitch = buffer (layerPitchBuf);
     auto* outLeft = buffer (subL);
@@ -608,8 +608,8 @@ void Voice808::renderSubLayer (int begin, int end) noexcept
 
     for (int i = begin; i < end; ++i)
     {
-        const float gain = subGain.getNextValue() + mod (modGain, i);
-        const float note = layerPitch[i] + 12.0f * mod (modOctave, i) + subOctave;
+        const float gain = subGain.getNextValue() + modGain[i];
+        const float note = layerPitch[i] + 12.0f * modOctave[i] + subOctave;
         tune (subSine, subTuned, note);
         float sub = subSine.process();
         if (subFat)
@@ -617,7 +617,7 @@ void Voice808::renderSubLayer (int begin, int end) noexcept
             tune (subSineLow, subLowTuned, note - 12.0f);
             sub += subSineLow.process();
         }
-        const float drive = mod (modDrive, i) + subDrive.getNextValue();
+        const float drive = modDrive[i] + subDrive.getNextValue();
         if (drive > 1.0f)
             sub = corvane::fastTanh (drive * sub);
         const float value = clampGain (gain) * velocity[i] * sub;

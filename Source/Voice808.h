@@ -131,6 +131,10 @@ private:
         }
     }
     void forgetTuning() noexcept;
+    /** One sample of an audio oscillator at its modulated gain and octave. */
+    static float nextOscillatorSample (corvane::WavetableOscillator& osc, float& tunedNote, Ramp& gainRamp,
+                                       float octave, float gainOffset, float octaveOffset, float pitch,
+                                       float velocity) noexcept;
 
     corvane::PluginState& state;
     TransientPlayback& transient;
