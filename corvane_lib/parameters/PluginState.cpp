@@ -20,6 +20,16 @@ namespace corvane
 {
 namespace
 {
+/** The first owned object the predicate accepts, or null. */
+template <typename Object, typename Predicate>
+Object* findFirst (const juce::OwnedArray<Object>& objects, Predicate accepts)
+{
+    for (auto* o : objects)
+        if (accepts (*o))
+            return o;
+    return nullptr;
+}
+
 // Samples longer than this are refused when read from a document; a minute at the highest
 // sample rate the instrument supports.
 constexpr juce::int64 maxSampleFrames = 60 * 192000;
@@ -158,34 +168,22 @@ bool PluginState::hasParameter (const juce::String& id) const
 
 StringParameter* PluginState::getStringParameter (const juce::String& name) const
 {
-    for (auto* s : stringParameters)
-        if (s->name == name)
-            return s;
-    return nullptr;
+    return findFirst (stringParameters, [&] (auto& s) { return s.name == name; });
 }
 
 EnvelopeStages* PluginState::getEnvelope (const juce::String& name) const
 {
-    for (auto* e : envelopes)
-        if (e->getName() == name)
-            return e;
-    return nullptr;
+    return findFirst (envelopes, [&] (auto& e) { return e.getName() == name; });
 }
 
 Wavetable* PluginState::getWavetable (const juce::String& id) const
 {
-    for (auto* w : wavetables)
-        if (w->getID() == id)
-            return w;
-    return nullptr;
+    return findFirst (wavetables, [&] (auto& w) { return w.getID() == id; });
 }
 
 EffectRackOrder* PluginState::getEffectOrder (const juce::String& id) const
 {
-    for (auto* o : effectOrders)
-        if (o->getID() == id)
-            return o;
-    return nullptr;
+    return findFirst (effectOrders, [&] (auto& o) { return o.getID() == id; });
 }
 
 //==============================================================================
