@@ -1,18 +1,12 @@
 #include "ExoCompressor.h"
 
+#include "Conversions.h"
 #include "ModulationMatrix.h"
 
 namespace corvane
 {
 namespace
 {
-constexpr double log2Of10Over20 = 0.16609640474436813;
-
-float decibelsToGain (float dB) noexcept
-{
-    return (float) std::exp2 ((double) dB * log2Of10Over20);
-}
-
 float finiteOr (float value, float fallback) noexcept
 {
     return std::isfinite (value) ? value : fallback;
@@ -135,7 +129,7 @@ void ExoCompressor::process (float* left, float* right, int numSamples)
             const double r = juce::jlimit (1.0, 40.0, (double) baseRatio + 40.0 * mRatio[i]);
             const double slope = 1.0 - 1.0 / r;
             reduction = (float) juce::jmin (((double) threshold + 46.0 * mThreshold[i] - level) * slope, 0.0);
-            gain = (float) std::exp2 ((double) reduction * log2Of10Over20);
+            gain = decibelsToGain (reduction);
         }
         else
         {
