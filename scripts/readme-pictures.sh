@@ -22,7 +22,9 @@ mkdir -p "$docs"
 THUMPVAULT_BUILD_DIR="$build" bash "$root/scripts/editor-screenshot.sh" "$docs/editor.png" 0.5
 
 "$build/tools/art/thumpvault_art_artefacts/Release/thumpvault_art" "$work/art" --pngs > /dev/null
-cp "$work/art/art-contact-sheet.png" "$work/art/main-window-preview.png" "$docs/"
+# The tool draws at twice the design size; the README shows the window at half its design size.
+convert "$work/art/art-contact-sheet.png" -resize 1100x -colors 256 "$docs/art-contact-sheet.png"
+convert "$work/art/main-window-preview.png" -resize 1024x -colors 256 "$docs/main-window-preview.png"
 
 # The renderer plays the demo phrase with the start-up sound; its content folder is a temporary one.
 mkdir -p "$work/content"
