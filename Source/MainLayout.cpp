@@ -61,6 +61,9 @@ std::vector<ControlPlace> makeControls()
         { "transientLoop",       K::toggleText,     { 632, 302, 72, 30 },     TRANSIENT_LOOP,         none },
         { "sequencerStrip",      K::panel,          { 368, 16, 856, 50 },     none,                   none },
         { "zipProgress",         K::progressBar,    { 127, 1079, 112, 10 },   none,                   none },
+        // In the output section's title row, clear of the meters below.
+        { "undo",                K::textButton,     { 1884, 27, 70, 30 },     none,                   "Undo" },
+        { "redo",                K::textButton,     { 1960, 27, 70, 30 },     none,                   "Redo" },
     };
 }
 } // namespace

@@ -105,6 +105,7 @@ std::unique_ptr<juce::Slider> createMeter (const char* art, double minimum, doub
     meter->setRange (minimum, maximum);
     meter->setValue (minimum, juce::dontSendNotification);
     meter->setInterceptsMouseClicks (false, false);
+    meter->setWantsKeyboardFocus (false);
     return meter;
 }
 
@@ -158,9 +159,16 @@ MainUI::MainUI (corvane::PluginState& state)
     addChildComponent (zipProgressBar);
     zipProgressBar.setBounds (MainLayout::find ("zipProgress").bounds);
 
-    for (auto* name : { "exportBank", "openPresetFolder", "importBank", "information" })
+    for (auto* name : { "exportBank", "openPresetFolder", "importBank", "information", "undo", "redo" })
         if (auto* b = dynamic_cast<juce::Button*> (getControl (name)))
             b->addListener (this);
+
+    if (auto* b = getControl ("transientRetrig"))
+    {
+        b->getProperties().set (corvane::ExoAudioParameter::tooltipHelpProperty,
+                                "Set Retrig to ensure the sample will always retrigger, even during overlapping notes.");
+        b->getProperties().set ("Colour2", true);
+    }
 
     bottomTabs->bindToState (pluginState, this);
     bindControls();
@@ -177,11 +185,14 @@ MainUI::MainUI (corvane::PluginState& state)
         static_cast<juce::Button*> (b)->setTooltip ("Export the currently selected Bank as a Zip File.");
     if (auto* b = getControl ("importBank"))
         static_cast<juce::Button*> (b)->setTooltip ("Import a Bank.");
-    if (auto* b = getControl ("transientRetrig"))
-    {
-        static_cast<juce::Button*> (b)->setTooltip ("Set Retrig to ensure the sample will always retrigger, even during overlapping notes.");
-        b->getProperties().set ("Colour2", true);
-    }
+    if (auto* b = getControl ("openPresetFolder"))
+        static_cast<juce::Button*> (b)->setTooltip ("Open the preset banks in the file browser.");
+    if (auto* b = getControl ("information"))
+        static_cast<juce::Button*> (b)->setTooltip ("Show the version.");
+    if (auto* b = getControl ("undo"))
+        static_cast<juce::Button*> (b)->setTooltip ("Undo the last edit (Ctrl+Z).");
+    if (auto* b = getControl ("redo"))
+        static_cast<juce::Button*> (b)->setTooltip ("Redo the edit undone last (Ctrl+Shift+Z or Ctrl+Y).");
     if (auto* b = getControl ("transientLoop"))
         b->getProperties().set ("Colour2", true);
 
@@ -197,11 +208,19 @@ MainUI::MainUI (corvane::PluginState& state)
     infoScreen->logoImage = Artwork::get ("logo");
     addChildComponent (*infoScreen);
     infoScreen->setBounds (getLocalBounds());
+
+    setWantsKeyboardFocus (true);
+    setFocusOrder();
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+    editHistory.getChangeBroadcaster().addChangeListener (this);
+    updateHistoryButtons();
 }
 
 MainUI::~MainUI()
 {
     cancelPendingUpdate();
+    editHistory.getChangeBroadcaster().removeChangeListener (this);
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
     if (presetBrowser != nullptr)
         presetBrowser->removeListener (this);
     removeGlows();
@@ -265,6 +284,9 @@ std::unique_ptr<juce::Component> MainUI::createControl (const juce::String& name
 
         case Kind::toggleText:
             return createToggle (name == "transientRetrig" ? "Retrig" : "Loop");
+
+        case Kind::textButton:
+            return createPushButton (MainLayout::find (name).caption);
 
         case Kind::pushButton:
         {
@@ -419,6 +441,10 @@ void MainUI::buttonClicked (juce::Button* button)
         if (presetBrowser != nullptr)
             presetBrowser->importBank();
     }
+    else if (button == getControl ("undo"))
+        editHistory.undo();
+    else if (button == getControl ("redo"))
+        editHistory.redo();
     else if (button == getControl ("openPresetFolder"))
     {
         if (pluginState.presetsFolder.isDirectory())
@@ -483,7 +509,7 @@ void MainUI::paint (juce::Graphics& g)
     g.setColour (juce::Colours::lightgrey);
     for (auto& place : MainLayout::controls())
     {
-        if (place.caption.isEmpty() || place.kind == Kind::pushButton)
+        if (place.caption.isEmpty() || place.kind == Kind::pushButton || place.kind == Kind::textButton)
             continue;
         const auto below = juce::Rectangle<int> (place.bounds.getX() - 30, place.bounds.getBottom() + 2, place.bounds.getWidth() + 60, 22);
         if (g.clipRegionIntersects (below))
@@ -493,9 +519,13 @@ void MainUI::paint (juce::Graphics& g)
 
 void MainUI::paintOverChildren (juce::Graphics& g)
 {
-    if (! dragging)
-        return;
+    paintFocusOutline (g);
+    if (dragging)
+        paintCable (g);
+}
 
+void MainUI::paintCable (juce::Graphics& g)
+{
     auto ring = [] (juce::Path& path, float x, float y)
     {
         path.startNewSubPath (x, y - 4.0f);
@@ -691,4 +721,167 @@ void MainUI::mouseUp (const juce::MouseEvent& e)
     dragSourceIndex = 0;
     dragArmed = dragging = false;
     repaint (cable);
+}
+
+//== keyboard, focus and history ===============================================
+namespace
+{
+/** The column of the window a control stands in: browser, voice, effect rack, output. */
+int columnOf (juce::Rectangle<int> bounds)
+{
+    const auto x = bounds.getCentreX();
+    return x < 368 ? 0 : x < 1223 ? 1 : x < 1676 ? 2 : 3;
+}
+
+/** The titled frame around a control, or the control's own bounds when it stands alone. */
+juce::Rectangle<int> panelOf (juce::Rectangle<int> bounds)
+{
+    for (auto& section : MainLayout::sections())
+        if (section.bounds.contains (bounds.getCentre()))
+            return section.bounds;
+    return bounds;
+}
+} // namespace
+
+void MainUI::setFocusOrder()
+{
+    // Column by column, panel by panel, and inside a panel row by row from the left. Controls
+    // inside the big panels follow their own places (the framework reads them row by row).
+    std::vector<juce::Component*> order;
+    for (auto& place : MainLayout::controls())
+        if (auto* c = getControl (place.name))
+            order.push_back (c);
+
+    auto key = [] (juce::Component* c)
+    {
+        const auto b = c->getBounds();
+        const auto panel = panelOf (b);
+        return std::make_tuple (columnOf (b), panel.getY(), panel.getX(), b.getY(), b.getX());
+    };
+    std::stable_sort (order.begin(), order.end(), [&] (auto* a, auto* b) { return key (a) < key (b); });
+
+    int rank = 0;
+    for (auto* c : order)
+        c->setExplicitFocusOrder (++rank);
+}
+
+juce::Component& MainUI::focusScope()
+{
+    for (juce::Component* overlay : { (juce::Component*) zipSuccessScreen.get(), (juce::Component*) &saveDialog,
+                                      (juce::Component*) infoScreen.get() })
+        if (overlay != nullptr && overlay->isVisible())
+            return *overlay;
+    return *this;
+}
+
+std::vector<juce::Component*> MainUI::getFocusOrder()
+{
+    return juce::KeyboardFocusTraverser().getAllComponents (&focusScope());
+}
+
+void MainUI::moveFocus (bool forwards)
+{
+    const auto controls = getFocusOrder();
+    if (controls.empty())
+        return;
+
+    const auto n = controls.size();
+    const auto at = std::find (controls.begin(), controls.end(), getCurrentlyFocusedComponent());
+    size_t next = forwards ? 0 : n - 1;
+    if (at != controls.end())
+    {
+        const auto i = (size_t) std::distance (controls.begin(), at);
+        next = forwards ? (i + 1) % n : (i + n - 1) % n;
+    }
+
+    keyboardFocused = controls[next];
+    controls[next]->grabKeyboardFocus();
+    globalFocusChanged (controls[next]);
+}
+
+bool MainUI::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    const auto letter = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar) key.getKeyCode());
+
+    if (mods.isCommandDown() && ! mods.isAltDown() && (letter == 'z' || letter == 'y'))
+    {
+        if (letter == 'z' && ! mods.isShiftDown())
+            editHistory.undo();
+        else
+            editHistory.redo();
+        return true;
+    }
+
+    if (key.isKeyCode (juce::KeyPress::tabKey) && ! mods.isCommandDown() && ! mods.isAltDown())
+    {
+        moveFocus (! mods.isShiftDown());
+        return true;
+    }
+    return false;
+}
+
+juce::Component* MainUI::getOutlinedControl() const
+{
+    auto* focused = getCurrentlyFocusedComponent();
+    if (focused == nullptr || focused != keyboardFocused.getComponent() || ! isParentOf (focused) || ! focused->isShowing())
+        return nullptr;
+    return focused;
+}
+
+juce::Rectangle<float> MainUI::outlineBounds (juce::Component& control) const
+{
+    return getLocalArea (&control, control.getLocalBounds()).toFloat().expanded (4.0f);
+}
+
+void MainUI::globalFocusChanged (juce::Component*)
+{
+    // Only the area of the old and the new outline is drawn again.
+    auto* outlined = getOutlinedControl();
+    const auto area = outlined != nullptr ? outlineBounds (*outlined).expanded (4.0f).getSmallestIntegerContainer()
+                                          : juce::Rectangle<int>();
+    if (area != outlineArea)
+    {
+        repaint (outlineArea);
+        repaint (area);
+        outlineArea = area;
+    }
+}
+
+void MainUI::paintFocusOutline (juce::Graphics& g)
+{
+    auto* outlined = getOutlinedControl();
+    if (outlined == nullptr)
+        return;
+
+    // The accent line with a soft halo, round around knobs and rounded around the rest.
+    const auto bounds = outlineBounds (*outlined);
+    const auto accent = EditorColours::accent (*this);
+    const auto* slider = dynamic_cast<juce::Slider*> (outlined);
+    const bool round = slider != nullptr && slider->isRotary();
+    auto outline = [&] (juce::Rectangle<float> r, float thickness)
+    {
+        if (round)
+            g.drawEllipse (r.withSizeKeepingCentre (juce::jmin (r.getWidth(), r.getHeight()), juce::jmin (r.getWidth(), r.getHeight())),
+                           thickness);
+        else
+            g.drawRoundedRectangle (r, 7.0f, thickness);
+    };
+    g.setColour (accent.withAlpha (0.25f));
+    outline (bounds.expanded (1.5f), 5.0f);
+    g.setColour (accent);
+    outline (bounds, 2.0f);
+}
+
+void MainUI::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    updateHistoryButtons();
+}
+
+void MainUI::updateHistoryButtons()
+{
+    if (auto* b = getControl ("undo"))
+        b->setEnabled (editHistory.canUndo());
+    if (auto* b = getControl ("redo"))
+        b->setEnabled (editHistory.canRedo());
 }

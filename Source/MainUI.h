@@ -7,6 +7,7 @@
 #include "SavePresetComponent.h"
 #include "ZipListener.h"
 #include "ZipSuccessComponent.h"
+#include "corvane_lib/gui/EditHistory.h"
 #include "corvane_lib/parameters/PluginState.h"
 #include "corvane_lib/processor/LevelMeter.h"
 
@@ -19,7 +20,9 @@ class ThumpvaultAudioProcessor;
 
 /** The whole main window at its 2048 x 1229 design size: every control of the layout table,
     bound to its parameter, the meters, the panels and the overlays, and the drag of a
-    modulation row's handle onto the control it should modulate.
+    modulation row's handle onto the control it should modulate. It also owns the undo history
+    with its two buttons and shortcuts, and the keyboard focus: Tab walks the controls panel by
+    panel, and the control reached by keyboard wears an outline.
     Engine listeners may fire on any thread; they only record the change and post it here. */
 class MainUI : public juce::Component,
                public PresetBrowser::Listener,
@@ -29,6 +32,9 @@ class MainUI : public juce::Component,
                public juce::Button::Listener,
                public juce::Slider::Listener,
                public ZipListener,
+               public corvane::EditHistory::Owner,
+               private juce::FocusChangeListener,
+               private juce::ChangeListener,
                private juce::AsyncUpdater
 {
 public:
@@ -56,6 +62,18 @@ public:
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
 
+    //== keyboard and history =================================================
+    /** Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo; Tab and Shift+Tab move the focus. */
+    bool keyPressed (const juce::KeyPress&) override;
+    corvane::EditHistory& getEditHistory() override { return editHistory; }
+    /** Moves the keyboard focus to the next (or previous) control, wrapping at either end;
+        inside an open overlay it stays in the overlay. */
+    void moveFocus (bool forwards);
+    /** The controls Tab visits, in order. */
+    std::vector<juce::Component*> getFocusOrder();
+    /** The control that wears the focus outline, or null. */
+    juce::Component* getOutlinedControl() const;
+
     //== access for the frame, the panels and the tests =======================
     /** The control placed for a layout entry (MainLayout names), or null. */
     juce::Component* getControl (const juce::String& layoutName) const;
@@ -75,6 +93,14 @@ public:
 
 private:
     void createControls();
+    void setFocusOrder();
+    juce::Component& focusScope();
+    juce::Rectangle<float> outlineBounds (juce::Component& control) const;
+    void paintFocusOutline (juce::Graphics&);
+    void paintCable (juce::Graphics&);
+    void globalFocusChanged (juce::Component*) override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+    void updateHistoryButtons();
     void bindControls();
     std::unique_ptr<juce::Component> createControl (const juce::String& layoutName, int kind);
     void handleAsyncUpdate() override;
@@ -113,6 +139,12 @@ private:
     SavePresetComponent saveDialog;
 
     std::atomic<bool> presetChanged { false };
+
+    juce::Component::SafePointer<juce::Component> keyboardFocused;
+    juce::Rectangle<int> outlineArea;
+
+    // Last, so it goes first: it watches the state and the desktop while it lives.
+    corvane::EditHistory editHistory { pluginState };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainUI)
 };

@@ -1,5 +1,7 @@
 #include "CurveSlider.h"
 
+#include "ControlKeys.h"
+
 #include "QuillonDefaultLookAndFeel.h"
 
 namespace corvane
@@ -8,6 +10,7 @@ CurveSlider::CurveSlider()
 {
     setSliderStyle (juce::Slider::LinearBarVertical);
     setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    setWantsKeyboardFocus (true);
 }
 
 void CurveSlider::paint (juce::Graphics& g)
@@ -49,6 +52,11 @@ void CurveSlider::calculateCurve (juce::Path& path, float y0, float x1, float y1
         }
     }
     path.lineTo (x1, y1);
+}
+
+bool CurveSlider::keyPressed (const juce::KeyPress& key)
+{
+    return ControlKeys::stepSlider (*this, key) || juce::Slider::keyPressed (key);
 }
 
 } // namespace corvane

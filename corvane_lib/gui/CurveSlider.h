@@ -12,6 +12,7 @@ public:
     CurveSlider();
 
     void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
     /** Adds to path the curve from (2, startY) to (endX, endY) for the current value. */
     void calculateCurve (juce::Path& path, float startY, float endX, float endY);
 

@@ -1,5 +1,7 @@
 #include "ExoComboBox.h"
 
+#include "EditHistory.h"
+
 #include "QuillonDefaultLookAndFeel.h"
 
 namespace corvane
@@ -109,6 +111,13 @@ void ExoComboBox::mouseExit (const juce::MouseEvent& e)
         showArrows (false);
     }
     repaint();
+}
+
+bool ExoComboBox::keyPressed (const juce::KeyPress& key)
+{
+    // The arrows choose the next or previous item: the user's edit.
+    EditHistory::noteInputFrom (*this);
+    return juce::ComboBox::keyPressed (key);
 }
 
 void ExoComboBox::mouseDown (const juce::MouseEvent& e)

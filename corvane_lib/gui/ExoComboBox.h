@@ -21,6 +21,7 @@ public:
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
 
     juce::Button* getPreviousButton() const noexcept { return previousButton.get(); }
     juce::Button* getNextButton() const noexcept { return nextButton.get(); }

@@ -1,5 +1,7 @@
 #include "ImageToggleButton.h"
 
+#include "ControlKeys.h"
+#include "EditHistory.h"
 #include "QuillonDefaultLookAndFeel.h"
 
 namespace corvane
@@ -22,6 +24,16 @@ void ImageToggleButton::setImages (juce::Image off, juce::Image over, juce::Imag
     onImage = std::move (on);
     useLookAndFeel = false;
     repaint();
+}
+
+bool ImageToggleButton::keyPressed (const juce::KeyPress& key)
+{
+    if (ControlKeys::switchToggle (*this, key))
+        return true;
+    // Return clicks it, as a press would.
+    if (key.isKeyCode (juce::KeyPress::returnKey))
+        EditHistory::noteInputFrom (*this);
+    return juce::ToggleButton::keyPressed (key);
 }
 
 void ImageToggleButton::mouseEnter (const juce::MouseEvent& e)

@@ -23,6 +23,7 @@ public:
     void mouseExit (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 
     /** The text follows the toggle state as "On" / "Off". */

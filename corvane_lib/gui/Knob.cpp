@@ -1,5 +1,6 @@
 #include "Knob.h"
 
+#include "ControlKeys.h"
 #include "QuillonDefaultLookAndFeel.h"
 
 #include <cmath>
@@ -12,6 +13,7 @@ Knob::Knob() : DragComponent (this, false, true)
     setRange (0.0, 1.0, 0.01);
     setSliderStyle (juce::Slider::RotaryVerticalDrag);
     setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    setWantsKeyboardFocus (true);
     modulationGlow.setGlowProperties (2.0f, juce::Colours::white);
     addListener (this);
     startTimer (ringIntervalMs);
@@ -116,21 +118,30 @@ void Knob::mouseDown (const juce::MouseEvent& e)
 {
     // The right button and control-click belong to the parameter's menu, never to a drag.
     ignoringGesture = e.mods.isPopupMenu() || e.mods.isCtrlDown();
+    lastPointer = draggedPointer = e.position;
     if (! ignoringGesture)
         juce::Slider::mouseDown (e);
 }
 
 void Knob::mouseDrag (const juce::MouseEvent& e)
 {
+    const auto moved = e.position - lastPointer;
+    lastPointer = e.position;
+    draggedPointer += e.mods.isShiftDown() ? moved * fineDragRatio : moved;
     if (! ignoringGesture)
-        juce::Slider::mouseDrag (e);
+        juce::Slider::mouseDrag (e.withNewPosition (draggedPointer));
 }
 
 void Knob::mouseUp (const juce::MouseEvent& e)
 {
     if (! ignoringGesture)
-        juce::Slider::mouseUp (e);
+        juce::Slider::mouseUp (e.withNewPosition (draggedPointer));
     ignoringGesture = false;
+}
+
+bool Knob::keyPressed (const juce::KeyPress& key)
+{
+    return ControlKeys::stepSlider (*this, key) || juce::Slider::keyPressed (key);
 }
 
 void Knob::timerCallback()

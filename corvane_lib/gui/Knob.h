@@ -18,6 +18,8 @@ class Knob : public juce::Slider,
 {
 public:
     static constexpr int ringIntervalMs = 33;
+    /** With shift held a drag moves the knob this much as far. */
+    static constexpr float fineDragRatio = 0.1f;
 
     Knob();
     ~Knob() override;
@@ -44,6 +46,7 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void mouseDrag (const juce::MouseEvent&) override;
     void mouseUp (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
     void timerCallback() override;
 
     float ringInnerProportion = 0.94f;
@@ -69,6 +72,9 @@ private:
     int frameCount = 128;
     bool useLookAndFeel = true;
     bool ignoringGesture = false;
+    // The slider drags by distance from the press, so a fine drag hands it a pointer that
+    // travels less than the real one.
+    juce::Point<float> lastPointer, draggedPointer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Knob)
 };

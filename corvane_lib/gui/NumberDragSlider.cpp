@@ -1,5 +1,7 @@
 #include "NumberDragSlider.h"
 
+#include "ControlKeys.h"
+
 #include "QuillonDefaultLookAndFeel.h"
 
 namespace corvane
@@ -8,6 +10,7 @@ NumberDragSlider::NumberDragSlider()
 {
     setSliderStyle (juce::Slider::LinearBarVertical);
     setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    setWantsKeyboardFocus (true);
 }
 
 void NumberDragSlider::paint (juce::Graphics& g)
@@ -37,6 +40,11 @@ void NumberDragSlider::mouseDrag (const juce::MouseEvent& e)
 {
     if (isEnabled())
         juce::Slider::mouseDrag (e);
+}
+
+bool NumberDragSlider::keyPressed (const juce::KeyPress& key)
+{
+    return ControlKeys::stepSlider (*this, key) || juce::Slider::keyPressed (key);
 }
 
 } // namespace corvane

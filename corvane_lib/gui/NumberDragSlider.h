@@ -11,6 +11,7 @@ public:
     NumberDragSlider();
 
     void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
     void mouseDrag (const juce::MouseEvent&) override;
 
     bool drawOutline = false;

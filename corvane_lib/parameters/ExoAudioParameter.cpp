@@ -486,6 +486,20 @@ void ExoAudioParameter::updateControls()
     const auto ranged = getControlValue();
     updateControl (slider, button, comboBox, ranged);
     updateControl (linkedSlider, linkedButton, linkedComboBox, ranged);
+    updateTooltips();
+}
+
+void ExoAudioParameter::updateTooltips()
+{
+    const auto text = getDisplayText();
+    for (juce::Component* c : { (juce::Component*) slider, (juce::Component*) linkedSlider, (juce::Component*) button,
+                                (juce::Component*) linkedButton, (juce::Component*) comboBox, (juce::Component*) linkedComboBox })
+        if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (c))
+        {
+            // A control may explain itself after its value.
+            const auto help = c->getProperties()[tooltipHelpProperty].toString();
+            client->setTooltip (help.isEmpty() ? text : text + "\n" + help);
+        }
 }
 
 void ExoAudioParameter::updateControl (juce::Slider* s, juce::Button* b, juce::ComboBox* c, float ranged)
@@ -522,6 +536,7 @@ void ExoAudioParameter::bind (juce::Slider* newSlider)
     slider->setComponentID (name);
     slider->setNormalisableRange ({ (double) range.start, (double) range.end, (double) range.interval, (double) range.skew });
     slider->setValue (getControlValue(), juce::dontSendNotification);
+    updateTooltips();
 }
 
 void ExoAudioParameter::bindLinked (juce::Slider* newSlider)
@@ -574,6 +589,7 @@ void ExoAudioParameter::bind (juce::Button* newButton)
     listenToMouseOf (button);
     button->setToggleState (getValue() != 0.0f, juce::sendNotificationSync);
     button->addListener (this);
+    updateTooltips();
 }
 
 void ExoAudioParameter::bindLinked (juce::Button* newButton)

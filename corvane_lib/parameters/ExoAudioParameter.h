@@ -81,6 +81,9 @@ public:
     void switchType (ParameterType* newType);
 
     juce::String getDisplayText() const;
+    /** Bound controls show "Name: value" as their tooltip, followed by the text of this
+        component property when a control has it. */
+    static constexpr const char* tooltipHelpProperty = "tooltipHelp";
 
     //== bound functions ======================================================
     /** Appends a function called with the ranged value on every change. */
@@ -153,6 +156,7 @@ private:
     void callBoundFunctions();
     void updateControls();
     void updateControl (juce::Slider*, juce::Button*, juce::ComboBox*, float ranged);
+    void updateTooltips();
     void showValueBubble (juce::Slider& target);
     void hideValueBubble();
     void listenToMouseOf (juce::Component*);

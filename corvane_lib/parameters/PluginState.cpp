@@ -218,11 +218,12 @@ void PluginState::popupMenuResult (ExoAudioParameter& p, int result)
 }
 
 //==============================================================================
-std::unique_ptr<juce::XmlElement> PluginState::convertStateToXml() const
+std::unique_ptr<juce::XmlElement> PluginState::convertStateToXml (bool includeSamples) const
 {
     auto root = std::make_unique<juce::XmlElement> (rootTag);
 
-    writeSamples (*root);
+    if (includeSamples)
+        writeSamples (*root);
 
     if (presetName.isNotEmpty())
         root->setAttribute ("preset", presetName);
@@ -328,6 +329,51 @@ void PluginState::updateStateFromXML (const juce::XmlElement* xml, DecodedDocume
                                       .withProgramChanged (true));
 
     setProcessingSuspended (false);
+}
+
+void PluginState::applyEditedParts (const juce::XmlElement& parts)
+{
+    for (auto* p : parameters)
+    {
+        if (! parts.hasAttribute (p->getID()))
+            continue;
+        const auto v = (float) doubleAttribute (parts, p->getID());
+        if (! std::isfinite (v))
+            continue;
+        const auto host = p->isHostParameter();
+        if (host)
+            p->beginChangeGesture();
+        p->setValue (juce::jlimit (0.0f, 1.0f, v));
+        if (host)
+        {
+            p->sendValueChangedMessageToListeners (p->getValue());
+            p->endChangeGesture();
+        }
+    }
+
+    // After the parameters: the envelope knobs' bound functions move points, the stored
+    // stage lists must win.
+    readEnvelopes (parts);
+
+    for (auto* s : stringParameters)
+        if (parts.hasAttribute (s->identifier))
+            s->apply (parts.getStringAttribute (s->identifier));
+    for (auto* o : effectOrders)
+        if (parts.hasAttribute (o->getID()))
+            o->fromString (parts.getStringAttribute (o->getID()));
+
+    if (findChild (parts, "Matrix") != nullptr)
+        readModulationMatrix (parts);
+    if (const auto* sequence = findChild (parts, SequencerSteps::tagName))
+        sequencerSteps.setStateFromXML (sequence);
+
+    auto decoded = decodeDocument (parts);
+    if (! decoded->tables.empty())
+    {
+        setProcessingSuspended (true);
+        applyWavetables (*decoded);
+        setProcessingSuspended (false);
+    }
 }
 
 void PluginState::setProcessingSuspended (bool shouldBeSuspended)

@@ -97,7 +97,14 @@ public:
         std::vector<DecodedTable> tables;
     };
 
-    std::unique_ptr<juce::XmlElement> convertStateToXml() const;
+    /** The state document; without samples it leaves out the embedded audio, which only a
+        preset or state load can change, so edits can be compared cheaply. */
+    std::unique_ptr<juce::XmlElement> convertStateToXml (bool includeSamples = true) const;
+    /** Applies only what a partial document holds: the parameters named by its attributes, the
+        effect orders and string parameters it names, and its envelope, matrix, sequence and
+        wavetable elements. Everything it does not name stays as it is, samples included, and
+        the sequencer lock does not apply (undo restores exactly what was there). */
+    void applyEditedParts (const juce::XmlElement& parts);
     /** Reads what a document's samples and tables need without changing anything. Call it before
         taking a lock the audio thread waits for. */
     std::unique_ptr<DecodedDocument> decodeDocument (const juce::XmlElement& xml) const;

@@ -120,6 +120,24 @@ void Mouse::dragBy (juce::Component& target, juce::Point<float> from, juce::Poin
     up (target, to);
 }
 
+void Mouse::wheel (juce::Component& target, juce::Point<float> local, float notches, Mods mods)
+{
+    auto* peer = target.getPeer();
+    jassert (peer != nullptr);
+    if (peer == nullptr)
+        return;
+
+    moveRealPointer (target.localPointToGlobal (local).roundToInt(), true);
+    time = juce::jmax (time + 600, juce::Time::currentTimeMillis());
+    // The X11 peer reports a notch as 50/256 of a unit.
+    juce::MouseWheelDetails details { 0.0f, notches * 50.0f / 256.0f, false, false, false };
+    const auto savedMods = juce::ModifierKeys::currentModifiers;
+    juce::ModifierKeys::currentModifiers = mods;
+    peer->handleMouseWheel (juce::MouseInputSource::InputSourceType::mouse,
+                            peer->getComponent().getLocalPoint (&target, local), time, details);
+    juce::ModifierKeys::currentModifiers = savedMods;
+}
+
 void Mouse::leave (juce::Component& anyInWindow)
 {
     if (auto* peer = anyInWindow.getPeer())
@@ -132,6 +150,24 @@ void Mouse::leave (juce::Component& anyInWindow)
                                 peer->getComponent().getLocalPoint (nullptr, corner.toFloat()), held,
                                 juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
     }
+}
+
+//==============================================================================
+void Keyboard::press (juce::Component& anyInWindow, const juce::KeyPress& key)
+{
+    auto* peer = anyInWindow.getPeer();
+    jassert (peer != nullptr); // the component must be in a window: see OnDesktop
+    if (peer == nullptr)
+        return;
+
+    // Modifiers are held while the key goes down, as on a keyboard.
+    const auto savedMods = juce::ModifierKeys::currentModifiers;
+    juce::ModifierKeys::currentModifiers = key.getModifiers();
+    peer->handleKeyUpOrDown (true);
+    peer->handleKeyPress (key);
+    peer->handleKeyUpOrDown (false);
+    juce::ModifierKeys::currentModifiers = savedMods;
+    pump (10);
 }
 
 //==============================================================================

@@ -15,6 +15,7 @@
       to $THUMPVAULT_GUI_SHOTS (or <build>/gui-shots) for looking at.
     - findControlFor: the control a parameter is bound to (binding names it after the
       parameter), searched in a component tree.
+    - Keyboard: real key presses through the window's peer (Tab, arrows, shortcuts).
     - PopupMenus: finds the open popup menu window, lists its items, picks one by text, or
       dismisses it.
 */
@@ -64,6 +65,8 @@ public:
     /** Press at from, move in steps to to, release there. */
     void dragBy (juce::Component& target, juce::Point<float> from, juce::Point<float> to,
                  Mods buttons = Mods::leftButtonModifier, int steps = 8);
+    /** Turns the wheel over the target by this many notches (positive: away from the user). */
+    void wheel (juce::Component& target, juce::Point<float> local, float notches, Mods mods = {});
     /** Moves the pointer off the window so nothing is hovered. */
     void leave (juce::Component& anyInWindow);
 
@@ -73,6 +76,17 @@ private:
     Mods held;
     bool releasing = false;
     juce::int64 time = 0;
+};
+
+/** Real key presses, sent to the peer of the window that holds the component: the focused
+    component gets them first and they travel up its parents, as typed keys do. */
+struct Keyboard
+{
+    static void press (juce::Component& anyInWindow, const juce::KeyPress& key);
+    static void press (juce::Component& anyInWindow, int keyCode, juce::ModifierKeys mods = {})
+    {
+        press (anyInWindow, juce::KeyPress (keyCode, mods, 0));
+    }
 };
 
 /** The software renderer's picture of the component at the given scale. */

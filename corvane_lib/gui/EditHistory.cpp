@@ -1,0 +1,138 @@
+#include "EditHistory.h"
+
+#include "StateEditAction.h"
+
+namespace corvane
+{
+namespace
+{
+/** Mouse moves refresh the starting point at most this often. */
+constexpr juce::uint32 refreshIntervalMs = 30;
+constexpr int pollMs = 50;
+
+bool inputIsOngoing()
+{
+    return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown()
+           || juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0;
+}
+} // namespace
+
+EditHistory::EditHistory (PluginState& s) : state (s)
+{
+    startingPoint = snapshot();
+    state.addListener (this);
+    juce::Desktop::getInstance().addGlobalMouseListener (this);
+}
+
+EditHistory::~EditHistory()
+{
+    stopTimer();
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+    state.removeListener (this);
+}
+
+//==============================================================================
+void EditHistory::noteInputFrom (juce::Component& control)
+{
+    if (auto* owner = control.findParentComponentOfClass<Owner>())
+        owner->getEditHistory().noteUserInput();
+}
+
+void EditHistory::noteUserInput()
+{
+    // The starting point stays the one taken before the input: a press may already have
+    // changed something by the time listeners hear of it.
+    pending = true;
+    lastInputMs = juce::Time::getMillisecondCounter();
+    if (! isTimerRunning())
+        startTimer (pollMs);
+}
+
+void EditHistory::mouseMove (const juce::MouseEvent&)
+{
+    // A pointer about to press: take in what changed without the user meanwhile.
+    if (! pending && juce::Time::getMillisecondCounter() - lastRefreshMs >= refreshIntervalMs)
+        refreshStartingPoint();
+}
+
+void EditHistory::refreshStartingPoint()
+{
+    startingPoint = snapshot();
+    lastRefreshMs = juce::Time::getMillisecondCounter();
+}
+
+void EditHistory::timerCallback()
+{
+    if (inputIsOngoing())
+    {
+        lastInputMs = juce::Time::getMillisecondCounter();
+        return;
+    }
+    if (juce::Time::getMillisecondCounter() - lastInputMs >= (juce::uint32) settleMs)
+        commitPendingEdit();
+}
+
+void EditHistory::commitPendingEdit()
+{
+    stopTimer();
+    if (! pending)
+        return;
+    pending = false;
+
+    auto now = snapshot();
+    if (auto step = StateEditAction::fromDifference (state, *startingPoint, *now))
+    {
+        undoManager.beginNewTransaction ("Edit");
+        undoManager.perform (step.release());
+    }
+    startingPoint = std::move (now);
+    lastRefreshMs = juce::Time::getMillisecondCounter();
+}
+
+//==============================================================================
+bool EditHistory::undo()
+{
+    commitPendingEdit();
+    bool done = false;
+    {
+        const juce::ScopedValueSetter<bool> guard (restoring, true);
+        done = undoManager.undo();
+    }
+    refreshStartingPoint();
+    return done;
+}
+
+bool EditHistory::redo()
+{
+    commitPendingEdit();
+    bool done = false;
+    {
+        const juce::ScopedValueSetter<bool> guard (restoring, true);
+        done = undoManager.redo();
+    }
+    refreshStartingPoint();
+    return done;
+}
+
+//==============================================================================
+void EditHistory::beforePresetLoaded()
+{
+    // Loads from a host's own thread are not the user's edits; undo's own loads are steps already.
+    if (restoring || ! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    commitPendingEdit();
+    documentBeforeLoad = state.convertStateToXml();
+}
+
+void EditHistory::presetLoaded()
+{
+    if (documentBeforeLoad == nullptr || ! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+
+    undoManager.beginNewTransaction ("Preset");
+    undoManager.perform (StateEditAction::wholeDocuments (state, std::move (documentBeforeLoad), state.convertStateToXml()).release());
+    refreshStartingPoint();
+}
+
+} // namespace corvane
