@@ -26,6 +26,7 @@ EditHistory::EditHistory (PluginState& s) : state (s)
 
 EditHistory::~EditHistory()
 {
+    cancelPendingUpdate();
     stopTimer();
     juce::Desktop::getInstance().removeGlobalMouseListener (this);
     state.removeListener (this);
@@ -74,6 +75,7 @@ void EditHistory::timerCallback()
 
 void EditHistory::commitPendingEdit()
 {
+    handleUpdateNowIfNeeded();
     stopTimer();
     if (! pending)
         return;
@@ -92,26 +94,57 @@ void EditHistory::commitPendingEdit()
 //==============================================================================
 bool EditHistory::undo()
 {
-    commitPendingEdit();
-    bool done = false;
-    {
-        const juce::ScopedValueSetter<bool> guard (restoring, true);
-        done = undoManager.undo();
-    }
-    refreshStartingPoint();
-    return done;
+    if (! canUndo())
+        return false;
+    restore (true);
+    return true;
 }
 
 bool EditHistory::redo()
 {
+    if (! canRedo())
+        return false;
+    restore (false);
+    return true;
+}
+
+void EditHistory::restore (bool backwards)
+{
     commitPendingEdit();
-    bool done = false;
     {
         const juce::ScopedValueSetter<bool> guard (restoring, true);
-        done = undoManager.redo();
+        if (backwards)
+            undoManager.undo();
+        else
+            undoManager.redo();
     }
     refreshStartingPoint();
-    return done;
+
+    // Some panels answer a restored part later on the message thread (a sequence read sets the
+    // speed and step knobs): once they have, the document is put back as it was restored.
+    restoredState = snapshot();
+    triggerAsyncUpdate();
+}
+
+void EditHistory::handleAsyncUpdate()
+{
+    reassertRestoredState();
+    finishLoadStep();
+}
+
+void EditHistory::reassertRestoredState()
+{
+    if (restoredState == nullptr)
+        return;
+
+    const auto now = snapshot();
+    if (auto drift = StateEditAction::fromDifference (state, *now, *restoredState))
+    {
+        const juce::ScopedValueSetter<bool> guard (restoring, true);
+        state.applyEditedParts (drift->getAfter());
+    }
+    restoredState.reset();
+    refreshStartingPoint();
 }
 
 //==============================================================================
@@ -129,6 +162,17 @@ void EditHistory::presetLoaded()
 {
     if (documentBeforeLoad == nullptr || ! juce::MessageManager::existsAndIsCurrentThread())
         return;
+
+    // Taken once the panels have answered the load (see restore).
+    loadAwaitingCapture = true;
+    triggerAsyncUpdate();
+}
+
+void EditHistory::finishLoadStep()
+{
+    if (! loadAwaitingCapture)
+        return;
+    loadAwaitingCapture = false;
 
     undoManager.beginNewTransaction ("Preset");
     undoManager.perform (StateEditAction::wholeDocuments (state, std::move (documentBeforeLoad), state.convertStateToXml()).release());

@@ -19,6 +19,7 @@ namespace corvane
     host's thread) are taken in as the new starting point while the user is idle. */
 class EditHistory : private juce::MouseListener,
                     private juce::Timer,
+                    private juce::AsyncUpdater,
                     private PluginState::Listener
 {
 public:
@@ -56,6 +57,10 @@ public:
 private:
     std::unique_ptr<juce::XmlElement> snapshot() const { return state.convertStateToXml (false); }
     void refreshStartingPoint();
+    void restore (bool backwards);
+    void handleAsyncUpdate() override;
+    void reassertRestoredState();
+    void finishLoadStep();
 
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override { noteUserInput(); }
@@ -72,6 +77,8 @@ private:
     juce::UndoManager undoManager { 8 * 1024 * 1024, 30 };
     std::unique_ptr<juce::XmlElement> startingPoint;
     std::unique_ptr<juce::XmlElement> documentBeforeLoad;
+    std::unique_ptr<juce::XmlElement> restoredState;
+    bool loadAwaitingCapture = false;
     bool pending = false;
     bool restoring = false;
     juce::uint32 lastInputMs = 0, lastRefreshMs = 0;

@@ -25,6 +25,18 @@ const juce::KeyPress undoKey ('z', juce::ModifierKeys::commandModifier, 0);
 const juce::KeyPress redoKey ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier, 0);
 const juce::KeyPress redoKeyY ('y', juce::ModifierKeys::commandModifier, 0);
 
+/** The lines of b that differ from a, for a readable failure. */
+juce::String differingLines (const juce::String& a, const juce::String& b)
+{
+    juce::StringArray left, right, out;
+    left.addLines (a);
+    right.addLines (b);
+    for (int i = 0; i < juce::jmax (left.size(), right.size()); ++i)
+        if (left[i] != right[i])
+            out.add (left[i].trim() + "  |  " + right[i].trim());
+    return out.joinIntoString ("\n");
+}
+
 class EditHistoryTest : public ::testing::Test
 {
 protected:
@@ -159,14 +171,14 @@ TEST_F (EditHistoryTest, EveryKindOfEditIsOneStepThatUndoAndRedoRestoreExactly)
         else
             mouse.click (*main->getControl ("undo"));
         settle();
-        EXPECT_EQ (stateDocument(), before);
+        EXPECT_TRUE (stateDocument() == before) << differingLines (before, stateDocument());
 
         if (i % 2 == 0)
             Keyboard::press (*main, i % 4 == 0 ? redoKey : redoKeyY);
         else
             mouse.click (*main->getControl ("redo"));
         settle();
-        EXPECT_EQ (stateDocument(), after);
+        EXPECT_TRUE (stateDocument() == after) << differingLines (after, stateDocument());
         EXPECT_EQ (history().getUndoDescriptions().size(), steps + 1) << "undo and redo add no steps";
     }
 

@@ -77,6 +77,9 @@ void Mouse::send (juce::Component& target, juce::Point<float> local, Mods mods)
                      ! mods.isAnyMouseButtonDown() && ! held.isAnyMouseButtonDown() && ! releasing);
     // Presses far apart in time: two clicks never count as a double-click by accident.
     time = juce::jmax (time + 600, juce::Time::currentTimeMillis());
+    // Keys held with the buttons (shift, ctrl) reach the event through the current modifiers,
+    // as the system's event would set them.
+    juce::ModifierKeys::currentModifiers = mods;
     peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, inPeer, mods,
                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation, time);
 }
