@@ -1,6 +1,7 @@
 #include "BrowserSection.h"
 
 #include "PresetBrowser.h"
+#include "corvane_lib/gui/EditHistory.h"
 
 namespace
 {
@@ -111,6 +112,8 @@ bool BrowserSection::keyPressed (const juce::KeyPress& key)
         return false;
 
     reclickArmed = 0.0f;
+    // A preset stepped to by key is an undo step like a clicked one.
+    corvane::EditHistory::noteInputFrom (*this);
     const auto target = browser.getLibrary().getCurrentRow() + (down ? 1 : -1);
     browser.browserItemChangedFromKeypress (this, browser.getLibrary().getPresetNames()[target], target);
     return true;

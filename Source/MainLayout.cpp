@@ -62,8 +62,8 @@ std::vector<ControlPlace> makeControls()
         { "sequencerStrip",      K::panel,          { 368, 16, 856, 50 },     none,                   none },
         { "zipProgress",         K::progressBar,    { 127, 1079, 112, 10 },   none,                   none },
         // In the output section's title row, clear of the meters below.
-        { "undo",                K::textButton,     { 1884, 27, 70, 30 },     none,                   "Undo" },
-        { "redo",                K::textButton,     { 1960, 27, 70, 30 },     none,                   "Redo" },
+        { "undo",                K::pushButton,     { 1868, 26, 78, 32 },     none,                   "UNDO" },
+        { "redo",                K::pushButton,     { 1952, 26, 78, 32 },     none,                   "REDO" },
     };
 }
 } // namespace

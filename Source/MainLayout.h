@@ -21,7 +21,6 @@ enum class ControlKind
     toggleWide,     // 208 x 42 toggle with its caption
     toggleVelocity, // 64 x 64 toggle
     toggleText,     // 72 x 30 toggle drawn by the look and feel with its text
-    textButton,     // button drawn by the look and feel with its caption, the click does not toggle
     pushButton,     // three-state art, the click does not toggle
     meterOutput,    // 128 frames of 18 x 224 side by side
     meterReduction, // 128 frames of 19 x 86 side by side

@@ -285,9 +285,6 @@ std::unique_ptr<juce::Component> MainUI::createControl (const juce::String& name
         case Kind::toggleText:
             return createToggle (name == "transientRetrig" ? "Retrig" : "Loop");
 
-        case Kind::textButton:
-            return createPushButton (MainLayout::find (name).caption);
-
         case Kind::pushButton:
         {
             auto button = createPushButton (MainLayout::find (name).caption);
@@ -509,7 +506,7 @@ void MainUI::paint (juce::Graphics& g)
     g.setColour (juce::Colours::lightgrey);
     for (auto& place : MainLayout::controls())
     {
-        if (place.caption.isEmpty() || place.kind == Kind::pushButton || place.kind == Kind::textButton)
+        if (place.caption.isEmpty() || place.kind == Kind::pushButton)
             continue;
         const auto below = juce::Rectangle<int> (place.bounds.getX() - 30, place.bounds.getBottom() + 2, place.bounds.getWidth() + 60, 22);
         if (g.clipRegionIntersects (below))
@@ -880,8 +877,14 @@ void MainUI::changeListenerCallback (juce::ChangeBroadcaster*)
 
 void MainUI::updateHistoryButtons()
 {
-    if (auto* b = getControl ("undo"))
-        b->setEnabled (editHistory.canUndo());
-    if (auto* b = getControl ("redo"))
-        b->setEnabled (editHistory.canRedo());
+    // The art has no disabled look: an idle button fades instead.
+    auto show = [] (juce::Component* b, bool available)
+    {
+        if (b == nullptr)
+            return;
+        b->setEnabled (available);
+        b->setAlpha (available ? 1.0f : 0.4f);
+    };
+    show (getControl ("undo"), editHistory.canUndo());
+    show (getControl ("redo"), editHistory.canRedo());
 }

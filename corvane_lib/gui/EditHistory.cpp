@@ -150,8 +150,9 @@ void EditHistory::reassertRestoredState()
 //==============================================================================
 void EditHistory::beforePresetLoaded()
 {
-    // Loads from a host's own thread are not the user's edits; undo's own loads are steps already.
-    if (restoring || ! juce::MessageManager::existsAndIsCurrentThread())
+    // Only loads the user asked for in the editor are steps: not a host restoring its project
+    // (from any thread), nor undo's own loads.
+    if (restoring || ! pending || ! juce::MessageManager::existsAndIsCurrentThread())
         return;
 
     commitPendingEdit();

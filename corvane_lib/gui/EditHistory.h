@@ -12,8 +12,8 @@ namespace corvane
     (every mouse press, drag, release and wheel turn on the desktop, and the keys controls report
     through noteInputFrom) and, once that input has settled (no button held, no menu open, a
     moment without input), turns whatever it changed in the state document into one step. So a
-    drag is one step, a click is one step, a menu choice is one step. Preset loads made while
-    the editor is open are steps of their own, whole documents included.
+    drag is one step, a click is one step, a menu choice is one step. A preset load the user
+    asks for is a step of its own, whole documents included.
 
     Message thread only. Changes nobody made by hand (host automation, state loads from the
     host's thread) are taken in as the new starting point while the user is idle. */

@@ -228,10 +228,11 @@ TEST_F (EditHistoryTest, ChangesNobodyMadeInTheEditorAreNotSteps)
     EXPECT_FLOAT_EQ (state().getParameter (SUB_GAIN).getValue(), 0.5f);
     EXPECT_FLOAT_EQ (state().getParameter (FILTER_RES).getValue(), 0.8f) << "undo leaves the automation alone";
 
-    // A state the host restores from its own thread is no step either.
+    // A state the host restores, from its own thread or from the message thread, is no step either.
     juce::MemoryBlock block;
     session.processor().getStateInformation (block);
     std::thread ([&] { session.processor().setStateInformation (block.getData(), (int) block.getSize()); }).join();
+    session.processor().setStateInformation (block.getData(), (int) block.getSize());
     settle();
     EXPECT_EQ (history().getUndoDescriptions().size(), 0);
 }

@@ -458,7 +458,8 @@ void Painter::background (juce::Graphics& g)
         // The rule stops short of buttons that share the title row.
         auto titleEnd = area.getRight() - 14.0f;
         for (auto& c : controls)
-            if (c.kind == K::textButton && area.contains (c.bounds.getCentre().toFloat()))
+            if (c.kind == K::pushButton && area.contains (c.bounds.getCentre().toFloat())
+                && (float) c.bounds.getY() < area.getY() + 30.0f)
                 titleEnd = juce::jmin (titleEnd, (float) c.bounds.getX() - 12.0f);
         sectionTitle (g, section.title, { titleX, area.getY() + 14.0f, titleEnd - titleX, 32.0f });
     }
@@ -476,7 +477,7 @@ void Painter::background (juce::Graphics& g)
         if (c.name == "sampleSlot" || c.name == "osc1Wave" || c.name == "osc2Wave" || c.name == "filterDisplay")
             inset (g, b);
         if (c.caption.isNotEmpty() && c.kind != K::toggleWide && c.kind != K::pushButton && c.kind != K::toggleVelocity
-            && c.kind != K::toggleSmall && c.kind != K::textButton)
+            && c.kind != K::toggleSmall)
             caption (g, c.caption, { b.getX() - 24.0f, b.getBottom() + 2.0f, b.getWidth() + 48.0f, 20.0f },
                      palette::second.withAlpha (0.85f), captionHeight);
         if (c.kind == K::toggleSmall && c.caption.isNotEmpty())
