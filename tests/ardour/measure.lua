@@ -6,7 +6,11 @@
 --   ardour7-lua measure.lua CHANGED.wav compare FIRST.wav DECIBELS
 --       as above for the changed file, whose notes must also be DECIBELS louder than the first's.
 -- Exit status 0 only when all holds.
+--   ardour7-lua measure.lua inspect FILE.wav
+--       classifies the file of an export that Ardour aborted; prints one line: "clean",
+--       "incomplete ...", "ardour-wrap ..." (Ardour's own corruption, see below) or "bad ...".
 local rate = 48000
+local sessionFrames = 168000 -- 3.5 s, the session range session.lua writes
 local windows = {            -- the steady part of each note, after the pitch slide; expected Hz
     { name = "A2", from = 0.5, to = 0.85, hz = 110.0 },
     { name = "E3", from = 2.0, to = 2.35, hz = 164.8138 },
@@ -34,12 +38,17 @@ local function readWav(path)
                 return nil, "not 32-bit float stereo"
             end
             local frames = size // 8
-            local left, right = {}, {}
+            local left, right, nonfinite = {}, {}, {}
             local p = pos + 8
             for i = 1, frames do
+                -- Ardour's Lua is built with fast maths: a NaN compares equal to itself and
+                -- passes range checks, so non-finite samples are found by their exponent bits.
+                local bitsL, bitsR = string.unpack("<I4I4", data, p)
+                if bitsL & 0x7f800000 == 0x7f800000 then table.insert(nonfinite, { 1, i - 1 }) end
+                if bitsR & 0x7f800000 == 0x7f800000 then table.insert(nonfinite, { 2, i - 1 }) end
                 left[i], right[i], p = string.unpack("<ff", data, p)
             end
-            return { left, right, frames }
+            return { left, right, frames, nonfinite = nonfinite }
         end
         pos = pos + 8 + size + (size % 2)
     end
@@ -79,19 +88,58 @@ local function peak(x, from, to)
     return m
 end
 
-local function cleanness(wav)
-    local worst, firstBad = 0, nil
+-- Every sample that is not finite or lies beyond ±1, as { channel, index, value } in channel
+-- order, and the largest finite magnitude.
+local function badSamples(wav)
+    local bad, worst, skip = {}, 0, {}
+    for _, n in ipairs(wav.nonfinite) do skip[n[1] * (wav[3] + 1) + n[2]] = true end
     for c = 1, 2 do
         local x = wav[c]
         for i = 1, wav[3] do
             local v = x[i]
-            if v ~= v or v > 1 or v < -1 then
-                if not firstBad then firstBad = string.format("channel %d sample %d = %g", c, i - 1, v) end
+            if skip[c * (wav[3] + 1) + i - 1] then
+                table.insert(bad, { c, i - 1, v })
+            else
+                if v > 1 or v < -1 then table.insert(bad, { c, i - 1, v }) end
+                worst = math.max(worst, math.abs(v))
             end
-            if v == v then worst = math.max(worst, math.abs(v)) end
         end
     end
-    return firstBad, worst
+    return bad, worst
+end
+
+local function describeSample(b) return string.format("channel %d sample %d = %g", b[1], b[2], b[3]) end
+
+local function cleanness(wav)
+    local bad, worst = badSamples(wav)
+    return bad[1] and describeSample(bad[1]), worst
+end
+
+-- Ardour 7.3 corrupts its heap now and then during an export, with any instrument; in such an
+-- export one channel carries a single stuck value at every multiple of 2048 samples (Ardour's
+-- export buffer wraps there) and nothing else is wrong. Anything else that is out of range is bad.
+local wrapPeriod = 2048
+local function inspect(path)
+    local wav, why = readWav(path)
+    if not wav then return "incomplete: " .. why end
+    if wav[3] ~= sessionFrames then return string.format("incomplete: %d of %d frames", wav[3], sessionFrames) end
+    local bad = badSamples(wav)
+    if #bad == 0 then return "clean" end
+    local wraps = (wav[3] - 1) // wrapPeriod
+    local stuck = #bad == wraps
+    for k, b in ipairs(bad) do
+        stuck = stuck and b[1] == bad[1][1] and b[2] == k * wrapPeriod and b[3] == bad[1][3]
+    end
+    if stuck then
+        return string.format("ardour-wrap: channel %d holds %g at each of the %d multiples of %d samples",
+                             bad[1][1], bad[1][3], wraps, wrapPeriod)
+    end
+    return string.format("bad: %d bad samples, first %s", #bad, describeSample(bad[1]))
+end
+
+if arg[1] == "inspect" then
+    print(inspect(arg[2] or ""))
+    os.exit(0)
 end
 
 local reference, err = readWav(arg[1] or "")
