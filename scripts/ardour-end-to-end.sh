@@ -8,6 +8,8 @@
 #      be clean, in tune on both channels and as loud as the first (exports are not bit-identical);
 #   4. (VST3) the same session is built with the master gain 6 dB lower and saved; a new Ardour
 #      process opens and exports it, and the sound must be 6 dB quieter at the same pitch.
+# Two faults of Ardour 7.3 itself (an export stuck before any audio, a heap corruption that glibc
+# aborts) are told apart from the instrument's and run that export once more; see export_session.
 # Every format runs with its own HOME and content folder, so nothing of the user's is touched.
 # Ardour's GUI is not covered. Exit status 0 only when every check passes.
 #   scripts/ardour-end-to-end.sh [LV2 bundle] [VST3 bundle]    (default: the Release build)
@@ -44,29 +46,77 @@ trap 'rm -rf "$tmp"' EXIT
 # Every Ardour process gets a time limit: a stuck one fails the check instead of the test run.
 limit() { timeout -k 10 "${THUMPVAULT_ARDOUR_TIMEOUT:-120}" "$@"; }
 
-# ardour7-export SESSION-FOLDER OUT.wav LOG: status 0 when it finished. Ardour 7.3 itself now and
-# then stops at the start of an export, before any audio is processed (its butler thread waits
-# for ever, and no thread is in plug-in code). Such a hang is retried once;
-# a crash or any other failure is never retried.
+# Ardour 7.3 now and then stops at the start of an export, before any audio is processed (its
+# butler thread waits for ever; it does so with its own synth too). An export that has written
+# no audio after this many seconds is taken as stuck; a healthy one is done in a few.
+start_limit="${THUMPVAULT_ARDOUR_START_LIMIT:-30}"
+
+# run_export SESSION-FOLDER OUT.wav LOG: ardour7-export's status, or 124 when it got stuck.
+run_export() {
+    local session="$1" out="$2" log="$3" quarters=0 status=0
+    rm -f "$out"
+    ardour7-export -b float -o "$out" "$session" "$(basename "$session")" >"$log.raw" 2>&1 &
+    local pid=$!
+    while kill -0 "$pid" 2>/dev/null; do
+        if [ "$quarters" -ge $((4 * ${THUMPVAULT_ARDOUR_TIMEOUT:-120})) ] ||
+           { [ "$quarters" -ge $((4 * start_limit)) ] && [ "$(stat -c %s "$out" 2>/dev/null || echo 0)" -le 4096 ]; }; then
+            kill -KILL "$pid" 2>/dev/null || true
+            { wait "$pid"; } 2>/dev/null || true
+            quiet <"$log.raw" >"$log"
+            return 124
+        fi
+        sleep 0.25
+        quarters=$((quarters + 1))
+    done
+    # The shell's own "Aborted" notice would only repeat what the log says.
+    { wait "$pid"; } 2>/dev/null || status=$?
+    quiet <"$log.raw" >"$log"
+    return "$status"
+}
+
+# Ardour 7.3 also corrupts its own heap now and then during an export, with its own ACE
+# Reasonable Synth in place of this instrument just the same: glibc aborts it while it closes the
+# export, and the file it wrote is either complete and right, cut short, or carries one stuck
+# value on one channel at every 2048th sample. Only an abort with glibc's heap message counts as
+# that fault.
+ardour_heap_abort() {
+    { [ "$1" = 134 ] || [ "$1" = 139 ]; } &&
+        grep -q -e 'double free or corruption' -e 'corrupted size vs. prev_size' -e 'free(): invalid'                 -e 'malloc(): ' -e 'munmap_chunk(): invalid pointer' "$2"
+}
+
+# export_session SESSION-FOLDER OUT.wav LOG: status 0 when OUT is an export to measure. A stuck
+# export runs once more. So does one that Ardour aborted with its heap fault when the file is
+# cut short or carries Ardour's stuck value (reported, never measured as good); a complete, clean
+# file of an aborted export is measured like any other. Every other bad sample or failure stands.
 hangs=0
 crashes=0
+heap_reruns=0
+ardour_faults_note() {
+    [ "$hangs" = 0 ] || echo -n " (Ardour stuck $hangs time(s) at the start; ran again)"
+    [ "$crashes" = 0 ] || echo -n " (Ardour's heap fault aborted $crashes export(s) after a complete, clean file)"
+    [ "$heap_reruns" = 0 ] || echo -n " (Ardour's heap fault spoilt $heap_reruns file(s); ran again)"
+}
 export_session() {
-    local session="$1" out="$2" log="$3" status=0
-    limit ardour7-export -b float -o "$out" "$session" "$(basename "$session")" 2>&1 | quiet >"$log" || status=$?
-    if [ "$status" = 124 ] || [ "$status" = 137 ]; then
-        hangs=$((hangs + 1))
-        echo "        ardour7-export hung ($(basename "$out")); once more"
+    local session="$1" out="$2" log="$3" status verdict attempt
+    for attempt in 1 2; do
         status=0
-        limit ardour7-export -b float -o "$out" "$session" "$(basename "$session")" 2>&1 | quiet >"$log" || status=$?
-    fi
-    if [ "$status" = 134 ] || [ "$status" = 139 ] && [ -s "$out" ]; then
-        # Ardour 7.3 corrupts its own heap now and then and aborts while closing an export; it
-        # does so just the same with its own synth in place of this instrument. The file it wrote
-        # is measured all the same: an incomplete or different one fails the checks below.
-        crashes=$((crashes + 1))
-        echo "        ardour7-export aborted after writing $(basename "$out"): $(grep -v '^\*' "$log" | head -n 1)"
-        status=0
-    fi
+        run_export "$session" "$out" "$log" || status=$?
+        [ "$status" = 0 ] && return 0
+        if [ "$status" = 124 ]; then
+            hangs=$((hangs + 1))
+            echo "        ardour7-export stuck before any audio ($(basename "$out"))$( [ "$attempt" = 2 ] || echo "; once more")"
+            continue
+        fi
+        ardour_heap_abort "$status" "$log" || return "$status"
+        verdict="$(limit ardour7-lua -- "$measure_lua" inspect "$out" 2>&1 | quiet | tail -n 1)" || true
+        echo "        ardour7-export aborted ($(grep -m 1 -e 'free' -e 'corrupt' -e 'malloc' "$log")); its file: $verdict"
+        case "$verdict" in
+            clean) crashes=$((crashes + 1)); return 0 ;;
+            incomplete*|ardour-wrap*) heap_reruns=$((heap_reruns + 1))
+                                      [ "$attempt" = 2 ] || echo "        (Ardour's own heap fault) once more" ;;
+            *) return "$status" ;;
+        esac
+    done
     return "$status"
 }
 
@@ -133,11 +183,14 @@ run_format() {
     done
     status=0
     if [ ${#others[@]} -gt 0 ]; then
-        limit ardour7-lua -- "$measure_lua" "$dir/first.wav" "${others[@]}" 2>&1 | quiet >"$dir/repeat.log" || status=$?
+        # About a second of Lua per file; a busy machine needs several times that.
+        timeout -k 10 $((120 + 10 * ${#others[@]})) ardour7-lua -- "$measure_lua" "$dir/first.wav" "${others[@]}" 2>&1 \
+            | quiet >"$dir/repeat.log" || status=$?
         grep -e '^FAIL' "$dir/repeat.log" | sed 's/^/        /' || true
+        [ "$status" != 124 ] || echo "        measuring the exports took too long"
     fi
     if [ "$crashed" = 0 ] && [ "$status" = 0 ]; then
-        pass "$exports exports in a row, each clean, in tune on both channels and as loud as the first$( [ "$hangs" = 0 ] || echo " ($hangs hung at the start and ran again)")$( [ "$crashes" = 0 ] || echo " (Ardour aborted $crashes time(s) after writing the file)")"
+        pass "$exports exports in a row, each clean, in tune on both channels and as loud as the first$(ardour_faults_note)"
     else
         fail "$exports exports in a row, each clean, in tune on both channels and as loud as the first ($crashed ended early)"
     fi

@@ -9,6 +9,7 @@
 --   ardour7-lua measure.lua inspect FILE.wav
 --       classifies the file of an export that Ardour aborted; prints one line: "clean",
 --       "incomplete ...", "ardour-wrap ..." (Ardour's own corruption, see below) or "bad ...".
+io.stdout:setvbuf("line")    -- what was measured shows even when a time limit stops the run
 local rate = 48000
 local sessionFrames = 168000 -- 3.5 s, the session range session.lua writes
 local windows = {            -- the steady part of each note, after the pitch slide; expected Hz
