@@ -57,6 +57,8 @@ run_export() {
     rm -f "$out"
     ardour7-export -b float -o "$out" "$session" "$(basename "$session")" >"$log.raw" 2>&1 &
     local pid=$!
+    # The shell's own "Aborted" notice, printed when it reaps the process during this loop, would
+    # only repeat what the log says.
     while kill -0 "$pid" 2>/dev/null; do
         if [ "$quarters" -ge $((4 * ${THUMPVAULT_ARDOUR_TIMEOUT:-120})) ] ||
            { [ "$quarters" -ge $((4 * start_limit)) ] && [ "$(stat -c %s "$out" 2>/dev/null || echo 0)" -le 4096 ]; }; then
@@ -67,10 +69,9 @@ run_export() {
         fi
         sleep 0.25
         quarters=$((quarters + 1))
-    done
-    # The shell's own "Aborted" notice would only repeat what the log says.
+    done 2>/dev/null
     { wait "$pid"; } 2>/dev/null || status=$?
-    quiet <"$log.raw" >"$log"
+    quiet <"$log.raw" >"$log" && rm -f "$log.raw"
     return "$status"
 }
 
@@ -224,7 +225,7 @@ for format in $formats; do
     case "$format" in lv2) bundle="$lv2_bundle" ;; vst3) bundle="$vst3_bundle" ;; *) die "unknown format $format" ;; esac
     # Each format in a subshell of its own: its environment (HOME, plug-in paths) stays there.
     status=0
-    ( run_format "$format" "$bundle"; echo "$format: $passes passed, $failures failed"; exit "$failures" ) || status=$?
+    ( passes=0; failures=0; run_format "$format" "$bundle"; echo "$format: $passes passed, $failures failed"; exit "$failures" ) || status=$?
     [ "$status" = 0 ] || failures=$((failures + 1))
 done
 
