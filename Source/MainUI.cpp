@@ -181,18 +181,17 @@ MainUI::MainUI (corvane::PluginState& state)
     if (processor != nullptr)
         processor->zipJob.addListener (this);
 
-    if (auto* b = getControl ("exportBank"))
-        static_cast<juce::Button*> (b)->setTooltip ("Export the currently selected Bank as a Zip File.");
-    if (auto* b = getControl ("importBank"))
-        static_cast<juce::Button*> (b)->setTooltip ("Import a Bank.");
-    if (auto* b = getControl ("openPresetFolder"))
-        static_cast<juce::Button*> (b)->setTooltip ("Open the preset banks in the file browser.");
-    if (auto* b = getControl ("information"))
-        static_cast<juce::Button*> (b)->setTooltip ("Show the version.");
-    if (auto* b = getControl ("undo"))
-        static_cast<juce::Button*> (b)->setTooltip ("Undo the last edit (Ctrl+Z).");
-    if (auto* b = getControl ("redo"))
-        static_cast<juce::Button*> (b)->setTooltip ("Redo the edit undone last (Ctrl+Shift+Z or Ctrl+Y).");
+    const std::pair<const char*, const char*> buttonTips[] {
+        { "exportBank", "Export the currently selected Bank as a Zip File." },
+        { "importBank", "Import a Bank." },
+        { "openPresetFolder", "Open the preset banks in the file browser." },
+        { "information", "Show the version." },
+        { "undo", "Undo the last edit (Ctrl+Z)." },
+        { "redo", "Redo the edit undone last (Ctrl+Shift+Z or Ctrl+Y)." },
+    };
+    for (auto [name, tip] : buttonTips)
+        if (auto* b = dynamic_cast<juce::Button*> (getControl (name)))
+            b->setTooltip (tip);
     if (auto* b = getControl ("transientLoop"))
         b->getProperties().set ("Colour2", true);
 

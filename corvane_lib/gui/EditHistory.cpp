@@ -7,7 +7,7 @@ namespace corvane
 namespace
 {
 /** Mouse moves refresh the starting point at most this often. */
-constexpr juce::uint32 refreshIntervalMs = 30;
+constexpr juce::uint32 refreshIntervalMs = 100;
 constexpr int pollMs = 50;
 
 bool inputIsOngoing()

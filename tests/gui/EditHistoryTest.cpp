@@ -206,6 +206,9 @@ TEST_F (EditHistoryTest, ButtonsFollowTheHistoryAndANewEditDropsTheRedoneSteps)
     settle();
     EXPECT_FLOAT_EQ (state().getParameter (SUB_GAIN).getValue(), 0.5f);
     EXPECT_TRUE (redoButton->isEnabled());
+    const auto titleRow = main->getLocalArea (undoButton, undoButton->getLocalBounds()).expanded (200, 20);
+    guitest::saveSnapshot (main->createComponentSnapshot (titleRow, true, 1.0f), "editor-undo-redo");
+    guitest::saveSnapshot (main->createComponentSnapshot (titleRow, true, 1.0f / 3.0f), "editor-undo-redo-third");
 
     dragKnob (SUB_DRIVE, 30.0f);
     settle();
@@ -217,7 +220,7 @@ TEST_F (EditHistoryTest, ChangesNobodyMadeInTheEditorAreNotSteps)
 {
     // Host automation while the user is idle.
     state().getParameter (FILTER_RES).setValueNotifyingHost (0.8f);
-    guitest::pump (100);
+    guitest::pump (150);
     mouse.move (control (SUB_GAIN), { 5.0f, 5.0f });
     dragKnob (SUB_GAIN, 40.0f);
     settle();

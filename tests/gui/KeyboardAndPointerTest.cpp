@@ -203,6 +203,7 @@ TEST_F (KeyboardAndPointerTest, TheOutlineMarksTheControlReachedByKeyboardOnly)
     EXPECT_LT (std::abs (pixel().getHue() - accent.getHue()), 0.03f);
     EXPECT_GT (pixel().getBrightness(), 0.8f);
     guitest::saveSnapshot (guitest::snapshot (*main), "editor-focus-outline");
+    guitest::saveSnapshot (guitest::snapshot (*main, 0.5f), "editor-focus-outline-half");
     guitest::saveSnapshot (guitest::snapshot (*main, 1.0f / 3.0f), "editor-focus-outline-third");
 
     // A click moves the focus without an outline.
