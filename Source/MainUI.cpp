@@ -210,7 +210,6 @@ MainUI::MainUI (corvane::PluginState& state)
 
     setWantsKeyboardFocus (true);
     setFocusOrder();
-    juce::Desktop::getInstance().addFocusChangeListener (this);
     editHistory.getChangeBroadcaster().addChangeListener (this);
     updateHistoryButtons();
 }
@@ -219,7 +218,6 @@ MainUI::~MainUI()
 {
     cancelPendingUpdate();
     editHistory.getChangeBroadcaster().removeChangeListener (this);
-    juce::Desktop::getInstance().removeFocusChangeListener (this);
     if (presetBrowser != nullptr)
         presetBrowser->removeListener (this);
     removeGlows();
@@ -515,7 +513,7 @@ void MainUI::paint (juce::Graphics& g)
 
 void MainUI::paintOverChildren (juce::Graphics& g)
 {
-    paintFocusOutline (g);
+    focusWalk.paintOutline (g);
     if (dragging)
         paintCable (g);
 }
@@ -720,49 +718,18 @@ void MainUI::mouseUp (const juce::MouseEvent& e)
 }
 
 //== keyboard, focus and history ===============================================
-namespace
-{
-/** The column of the window a control stands in: browser, voice, effect rack, output. */
-int columnOf (juce::Rectangle<int> bounds)
-{
-    const auto x = bounds.getCentreX();
-    return x < 368 ? 0 : x < 1223 ? 1 : x < 1676 ? 2 : 3;
-}
-
-/** The titled frame around a control, or the control's own bounds when it stands alone. */
-juce::Rectangle<int> panelOf (juce::Rectangle<int> bounds)
-{
-    for (auto& section : MainLayout::sections())
-        if (section.bounds.contains (bounds.getCentre()))
-            return section.bounds;
-    return bounds;
-}
-} // namespace
-
 void MainUI::setFocusOrder()
 {
-    // Column by column, panel by panel, and inside a panel row by row from the left. Controls
-    // inside the big panels follow their own places (the framework reads them row by row).
-    std::vector<juce::Component*> order;
+    std::vector<juce::Component*> controls;
     for (auto& place : MainLayout::controls())
         if (auto* c = getControl (place.name))
-            order.push_back (c);
-
-    auto key = [] (juce::Component* c)
-    {
-        const auto b = c->getBounds();
-        const auto panel = panelOf (b);
-        return std::make_tuple (columnOf (b), panel.getY(), panel.getX(), b.getY(), b.getX());
-    };
-    std::stable_sort (order.begin(), order.end(), [&] (auto* a, auto* b) { return key (a) < key (b); });
-
-    int rank = 0;
-    for (auto* c : order)
-        c->setExplicitFocusOrder (++rank);
+            controls.push_back (c);
+    focusWalk.orderControls (std::move (controls));
 }
 
 juce::Component& MainUI::focusScope()
 {
+    // An open overlay keeps the walk to itself.
     for (juce::Component* overlay : { (juce::Component*) zipSuccessScreen.get(), (juce::Component*) &saveDialog,
                                       (juce::Component*) infoScreen.get() })
         if (overlay != nullptr && overlay->isVisible())
@@ -772,27 +739,12 @@ juce::Component& MainUI::focusScope()
 
 std::vector<juce::Component*> MainUI::getFocusOrder()
 {
-    return juce::KeyboardFocusTraverser().getAllComponents (&focusScope());
+    return focusWalk.order (focusScope());
 }
 
 void MainUI::moveFocus (bool forwards)
 {
-    const auto controls = getFocusOrder();
-    if (controls.empty())
-        return;
-
-    const auto n = controls.size();
-    const auto at = std::find (controls.begin(), controls.end(), getCurrentlyFocusedComponent());
-    size_t next = forwards ? 0 : n - 1;
-    if (at != controls.end())
-    {
-        const auto i = (size_t) std::distance (controls.begin(), at);
-        next = forwards ? (i + 1) % n : (i + n - 1) % n;
-    }
-
-    keyboardFocused = controls[next];
-    controls[next]->grabKeyboardFocus();
-    globalFocusChanged (controls[next]);
+    focusWalk.move (focusScope(), forwards);
 }
 
 bool MainUI::keyPressed (const juce::KeyPress& key)
@@ -815,58 +767,6 @@ bool MainUI::keyPressed (const juce::KeyPress& key)
         return true;
     }
     return false;
-}
-
-juce::Component* MainUI::getOutlinedControl() const
-{
-    auto* focused = getCurrentlyFocusedComponent();
-    if (focused == nullptr || focused != keyboardFocused.getComponent() || ! isParentOf (focused) || ! focused->isShowing())
-        return nullptr;
-    return focused;
-}
-
-juce::Rectangle<float> MainUI::outlineBounds (juce::Component& control) const
-{
-    return getLocalArea (&control, control.getLocalBounds()).toFloat().expanded (4.0f);
-}
-
-void MainUI::globalFocusChanged (juce::Component*)
-{
-    // Only the area of the old and the new outline is drawn again.
-    auto* outlined = getOutlinedControl();
-    const auto area = outlined != nullptr ? outlineBounds (*outlined).expanded (4.0f).getSmallestIntegerContainer()
-                                          : juce::Rectangle<int>();
-    if (area != outlineArea)
-    {
-        repaint (outlineArea);
-        repaint (area);
-        outlineArea = area;
-    }
-}
-
-void MainUI::paintFocusOutline (juce::Graphics& g)
-{
-    auto* outlined = getOutlinedControl();
-    if (outlined == nullptr)
-        return;
-
-    // The accent line with a soft halo, round around knobs and rounded around the rest.
-    const auto bounds = outlineBounds (*outlined);
-    const auto accent = EditorColours::accent (*this);
-    const auto* slider = dynamic_cast<juce::Slider*> (outlined);
-    const bool round = slider != nullptr && slider->isRotary();
-    auto outline = [&] (juce::Rectangle<float> r, float thickness)
-    {
-        if (round)
-            g.drawEllipse (r.withSizeKeepingCentre (juce::jmin (r.getWidth(), r.getHeight()), juce::jmin (r.getWidth(), r.getHeight())),
-                           thickness);
-        else
-            g.drawRoundedRectangle (r, 7.0f, thickness);
-    };
-    g.setColour (accent.withAlpha (0.25f));
-    outline (bounds.expanded (1.5f), 5.0f);
-    g.setColour (accent);
-    outline (bounds, 2.0f);
 }
 
 void MainUI::changeListenerCallback (juce::ChangeBroadcaster*)

@@ -3,6 +3,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "FocusWalk.h"
 #include "PresetBrowser.h"
 #include "SavePresetComponent.h"
 #include "ZipListener.h"
@@ -33,7 +34,6 @@ class MainUI : public juce::Component,
                public juce::Slider::Listener,
                public ZipListener,
                public corvane::EditHistory::Owner,
-               private juce::FocusChangeListener,
                private juce::ChangeListener,
                private juce::AsyncUpdater
 {
@@ -72,7 +72,7 @@ public:
     /** The controls Tab visits, in order. */
     std::vector<juce::Component*> getFocusOrder();
     /** The control that wears the focus outline, or null. */
-    juce::Component* getOutlinedControl() const;
+    juce::Component* getOutlinedControl() const { return focusWalk.getOutlinedControl(); }
 
     //== access for the frame, the panels and the tests =======================
     /** The control placed for a layout entry (MainLayout names), or null. */
@@ -95,10 +95,7 @@ private:
     void createControls();
     void setFocusOrder();
     juce::Component& focusScope();
-    juce::Rectangle<float> outlineBounds (juce::Component& control) const;
-    void paintFocusOutline (juce::Graphics&);
     void paintCable (juce::Graphics&);
-    void globalFocusChanged (juce::Component*) override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
     void updateHistoryButtons();
     void bindControls();
@@ -140,8 +137,7 @@ private:
 
     std::atomic<bool> presetChanged { false };
 
-    juce::Component::SafePointer<juce::Component> keyboardFocused;
-    juce::Rectangle<int> outlineArea;
+    FocusWalk focusWalk { *this };
 
     // Last, so it goes first: it watches the state and the desktop while it lives.
     corvane::EditHistory editHistory { pluginState };

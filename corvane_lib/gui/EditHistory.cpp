@@ -94,23 +94,21 @@ void EditHistory::commitPendingEdit()
 //==============================================================================
 bool EditHistory::undo()
 {
-    if (! canUndo())
-        return false;
-    restore (true);
-    return true;
+    return restore (true);
 }
 
 bool EditHistory::redo()
 {
-    if (! canRedo())
-        return false;
-    restore (false);
-    return true;
+    return restore (false);
 }
 
-void EditHistory::restore (bool backwards)
+bool EditHistory::restore (bool backwards)
 {
+    // An edit made a moment ago is the step to undo, even before its input has settled.
     commitPendingEdit();
+    if (! (backwards ? canUndo() : canRedo()))
+        return false;
+
     {
         const juce::ScopedValueSetter<bool> guard (restoring, true);
         if (backwards)
@@ -122,8 +120,9 @@ void EditHistory::restore (bool backwards)
 
     // Some panels answer a restored part later on the message thread (a sequence read sets the
     // speed and step knobs): once they have, the document is put back as it was restored.
-    restoredState = snapshot();
+    restoredState = std::make_unique<juce::XmlElement> (*startingPoint);
     triggerAsyncUpdate();
+    return true;
 }
 
 void EditHistory::handleAsyncUpdate()

@@ -57,7 +57,7 @@ public:
 private:
     std::unique_ptr<juce::XmlElement> snapshot() const { return state.convertStateToXml (false); }
     void refreshStartingPoint();
-    void restore (bool backwards);
+    bool restore (bool backwards);
     void handleAsyncUpdate() override;
     void reassertRestoredState();
     void finishLoadStep();

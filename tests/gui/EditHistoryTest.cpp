@@ -216,6 +216,17 @@ TEST_F (EditHistoryTest, ButtonsFollowTheHistoryAndANewEditDropsTheRedoneSteps)
     EXPECT_EQ (history().getUndoDescriptions().size(), 1);
 }
 
+TEST_F (EditHistoryTest, UndoPressedRightAfterADragTakesThatDragBack)
+{
+    dragKnob (SUB_GAIN, 40.0f);
+    ASSERT_NE (state().getParameter (SUB_GAIN).getValue(), 0.5f);
+    Keyboard::press (*main, undoKey); // before the input has settled
+    EXPECT_FLOAT_EQ (state().getParameter (SUB_GAIN).getValue(), 0.5f);
+    settle();
+    EXPECT_FALSE (history().canUndo());
+    EXPECT_TRUE (history().canRedo());
+}
+
 TEST_F (EditHistoryTest, ChangesNobodyMadeInTheEditorAreNotSteps)
 {
     // Host automation while the user is idle.
