@@ -3,6 +3,7 @@
 #include "EditorColours.h"
 #include "MainLayout.h"
 
+#include <limits>
 #include <tuple>
 
 namespace
@@ -47,15 +48,71 @@ void FocusWalk::orderControls (std::vector<juce::Component*> controls)
     };
     std::stable_sort (controls.begin(), controls.end(), [&] (auto* a, auto* b) { return key (a) < key (b); });
 
-    // The framework walks explicit orders first, then each parent's children row by row.
+    // Explicit orders come first in the walk; inside the panels rows are read from the left.
     int rank = 0;
     for (auto* c : controls)
         c->setExplicitFocusOrder (++rank);
 }
 
+namespace
+{
+/** Sorts siblings as a reader meets them: rows from the top, each row from the left. A row is
+    everything that overlaps the height of its first (topmost) member, so a switch drawn a few
+    pixels lower than the arrows beside it still comes first. Explicit orders come before all. */
+void sortInReadingOrder (std::vector<juce::Component*>& siblings)
+{
+    std::stable_sort (siblings.begin(), siblings.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
+
+    std::vector<std::pair<int, juce::Component*>> rowed; // (row, component)
+    int row = -1, rowBottom = std::numeric_limits<int>::min();
+    for (auto* c : siblings)
+    {
+        if (c->getY() >= rowBottom)
+        {
+            ++row;
+            rowBottom = c->getBottom();
+        }
+        rowed.emplace_back (row, c);
+    }
+
+    auto explicitOrder = [] (juce::Component* c)
+    {
+        const auto order = c->getExplicitFocusOrder();
+        return order > 0 ? order : std::numeric_limits<int>::max();
+    };
+    std::stable_sort (rowed.begin(), rowed.end(), [&] (const auto& a, const auto& b)
+    {
+        return std::make_tuple (explicitOrder (a.second), a.first, a.second->getX())
+             < std::make_tuple (explicitOrder (b.second), b.first, b.second->getX());
+    });
+    for (size_t i = 0; i < siblings.size(); ++i)
+        siblings[i] = rowed[i].second;
+}
+
+void collectFocusable (juce::Component& parent, std::vector<juce::Component*>& out)
+{
+    std::vector<juce::Component*> children;
+    for (auto* c : parent.getChildren())
+        if (c->isVisible() && c->isEnabled())
+            children.push_back (c);
+    sortInReadingOrder (children);
+
+    for (auto* c : children)
+    {
+        if (c->getWantsKeyboardFocus())
+            out.push_back (c);
+        if (! c->isKeyboardFocusContainer())
+            collectFocusable (*c, out);
+    }
+}
+} // namespace
+
 std::vector<juce::Component*> FocusWalk::order (juce::Component& scope) const
 {
-    return juce::KeyboardFocusTraverser().getAllComponents (&scope);
+    // Worked out at every step: the effect rack's panels change places when they are moved.
+    std::vector<juce::Component*> controls;
+    collectFocusable (scope, controls);
+    return controls;
 }
 
 void FocusWalk::move (juce::Component& scope, bool forwards)

@@ -3,6 +3,7 @@
 // outline on the control the keyboard reached.
 #include "support/GuiTestKit.h"
 
+#include "EffectRackGUI.h"
 #include "MainLayout.h"
 #include "MainUI.h"
 #include "PluginProcessor.h"
@@ -97,6 +98,24 @@ TEST_F (KeyboardAndPointerTest, TabVisitsEveryControlOnceInReadingOrderPanelByPa
     EXPECT_LT (sampleOn, sampleDrive);
     EXPECT_LT (sampleDrive, sampleGain);
     EXPECT_LT (sampleGain, subOn) << "the sample panel before the sub panel";
+
+    // A rack panel's switch sits a little lower than its arrows but is read first; the rack is
+    // walked in the order it shows, also after a move.
+    auto* rack = guitest::findChildOfType<EffectRackGUI> (*main);
+    auto position = [] (const std::vector<juce::Component*>& walk, juce::Component& c)
+    {
+        return std::distance (walk.begin(), std::find (walk.begin(), walk.end(), &c));
+    };
+    auto& amp = rack->getPanel (0);
+    auto& compressor = rack->getPanel (1);
+    auto walk = main->getFocusOrder();
+    EXPECT_LT (position (walk, amp.powerButton), position (walk, amp.upButton));
+    EXPECT_LT (position (walk, amp.upButton), position (walk, amp.downButton));
+    EXPECT_LT (position (walk, amp.powerButton), position (walk, compressor.powerButton));
+    mouse.click (amp.downButton);
+    guitest::pump (50);
+    walk = main->getFocusOrder();
+    EXPECT_GT (position (walk, amp.powerButton), position (walk, compressor.powerButton));
 
     // Shift+Tab walks back.
     const auto* before = juce::Component::getCurrentlyFocusedComponent();
