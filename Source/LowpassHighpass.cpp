@@ -1,7 +1,5 @@
 #include "LowpassHighpass.h"
 
-#include "corvane_lib/dsp/ModulationMatrix.h"
-
 namespace
 {
 constexpr float maxCutoff = 20000.0f;
@@ -17,7 +15,7 @@ LowpassHighpass::LowpassHighpass()
 float LowpassHighpass::cutoffModulationHz (float m) noexcept
 {
     constexpr float noteZeroHz = 8.1757989156f; // 440 · 2^−5.75
-    return 440.0f * std::exp2 (11.25f * m - 5.75f) - noteZeroHz;
+    return 440.0f * corvane::fastExp2 (11.25f * m - 5.75f) - noteZeroHz;
 }
 
 void LowpassHighpass::setSampleRate (double newSampleRate)
@@ -26,15 +24,13 @@ void LowpassHighpass::setSampleRate (double newSampleRate)
         return;
 
     AudioComponent::setSampleRate (newSampleRate);
-    const juce::dsp::ProcessSpec spec { newSampleRate, 4096, 2 };
     for (auto* ladder : { &lowpass, &highpass })
     {
-        ladder->prepare (spec);
+        ladder->prepare (newSampleRate);
         ladder->setDrive (1.0f);
-        ladder->setEnabled (true);
     }
-    lowpass.setMode (juce::dsp::LadderFilterMode::LPF24);
-    highpass.setMode (juce::dsp::LadderFilterMode::HPF24);
+    lowpass.setMode (Ladder::Mode::LPF24);
+    highpass.setMode (Ladder::Mode::HPF24);
 
     // Start from the current settings rather than gliding from the ladders' own defaults.
     lowpassApplied = {};
@@ -95,32 +91,64 @@ void LowpassHighpass::process (float* left, float* right, int numSamples)
     if (left == nullptr || right == nullptr || numSamples <= 0)
         return;
 
-    const corvane::ModulationInput mLowCut (modulationMatrix, lowpassCutoffDestination);
-    const corvane::ModulationInput mHighCut (modulationMatrix, highpassCutoffDestination);
-    const corvane::ModulationInput mLowRes (modulationMatrix, lowpassResonanceDestination);
-    const corvane::ModulationInput mHighRes (modulationMatrix, highpassResonanceDestination);
+    for (int start = 0; start < numSamples; start += chunk)
+        processChunk (left + start, right + start, juce::jmin (chunk, numSamples - start), start);
+}
 
-    const float lowCut = lowpassCutoff.load (std::memory_order_relaxed);
-    const float highCut = highpassCutoff.load (std::memory_order_relaxed);
-    const float lowRes = lowpassResonance.load (std::memory_order_relaxed);
-    const float highRes = highpassResonance.load (std::memory_order_relaxed);
+void LowpassHighpass::processChunk (float* left, float* right, int n, int modulationOffset) noexcept
+{
+    const Controls low { lowpassCutoff.load (std::memory_order_relaxed), lowpassResonance.load (std::memory_order_relaxed),
+                         minLowpassCutoff, corvane::ModulationInput (modulationMatrix, lowpassCutoffDestination),
+                         corvane::ModulationInput (modulationMatrix, lowpassResonanceDestination) };
+    const Controls high { highpassCutoff.load (std::memory_order_relaxed), highpassResonance.load (std::memory_order_relaxed),
+                          minHighpassCutoff, corvane::ModulationInput (modulationMatrix, highpassCutoffDestination),
+                          corvane::ModulationInput (modulationMatrix, highpassResonanceDestination) };
+    prepareCutoffs (lowpass, lowpassApplied, low, lowpassTransforms.data(), n, modulationOffset);
+    prepareCutoffs (highpass, highpassApplied, high, highpassTransforms.data(), n, modulationOffset);
 
-    for (int i = 0; i < numSamples; ++i)
+    // Both ladders in one pass: the high-pass of one sample overlaps the low-pass of the next.
+    for (int i = 0; i < n; ++i)
     {
-        const float lc = mLowCut.isActive() ? juce::jlimit (minLowpassCutoff, maxCutoff, lowCut + cutoffModulationHz (mLowCut[i])) : lowCut;
-        const float hc = mHighCut.isActive() ? juce::jlimit (minHighpassCutoff, maxCutoff, highCut + cutoffModulationHz (mHighCut[i])) : highCut;
-        const float lr = mLowRes.isActive() ? juce::jlimit (0.0f, maxResonance, lowRes + mLowRes[i]) : lowRes;
-        const float hr = mHighRes.isActive() ? juce::jlimit (0.0f, maxResonance, highRes + mHighRes[i]) : highRes;
-
-        apply (lowpass, lowpassApplied, lc, lr);
-        apply (highpass, highpassApplied, hc, hr);
-
-        lowpass.updateSmoothers();
-        highpass.updateSmoothers();
-
-        left[i] = lowpass.processSample (left[i], 0);
-        right[i] = lowpass.processSample (right[i], 1);
-        left[i] = highpass.processSample (left[i], 0);
-        right[i] = highpass.processSample (right[i], 1);
+        float frame[2] { left[i], right[i] };
+        stepLadder (lowpass, lowpassApplied, low, lowpassTransforms[(size_t) i], modulationOffset + i, frame);
+        stepLadder (highpass, highpassApplied, high, highpassTransforms[(size_t) i], modulationOffset + i, frame);
+        left[i] = frame[0];
+        right[i] = frame[1];
     }
+}
+
+void LowpassHighpass::prepareCutoffs (Ladder& ladder, Applied& applied, const Controls& controls, float* transforms, int n,
+                                      int modulationOffset) noexcept
+{
+    // A modulated cutoff gets its exponentials in one vector pass; a still one is set once.
+    if (controls.cutoffModulation.isActive())
+    {
+        for (int i = 0; i < n; ++i)
+            transforms[i] = juce::jlimit (controls.minCutoff, maxCutoff,
+                                          controls.cutoff + cutoffModulationHz (controls.cutoffModulation[modulationOffset + i]));
+        ladder.cutoffTransforms (transforms, n);
+        applied.cutoff = -1.0f; // the still cutoff is set again once the modulation stops
+    }
+    else if (controls.cutoff != applied.cutoff)
+    {
+        applied.cutoff = controls.cutoff;
+        ladder.setCutoffFrequencyHz (controls.cutoff);
+    }
+}
+
+void LowpassHighpass::stepLadder (Ladder& ladder, Applied& applied, const Controls& controls, float transform,
+                                  int modulationIndex, float* frame) noexcept
+{
+    if (controls.cutoffModulation.isActive())
+        ladder.setCutoffTransform (transform);
+    const auto& mRes = controls.resonanceModulation;
+    const float resonance = mRes.isActive() ? juce::jlimit (0.0f, maxResonance, controls.resonance + mRes[modulationIndex])
+                                            : controls.resonance;
+    if (resonance != applied.resonance)
+    {
+        applied.resonance = resonance;
+        ladder.setResonance (resonance);
+    }
+    ladder.updateSmoothers();
+    ladder.processFrame (frame);
 }

@@ -1,21 +1,19 @@
 #pragma once
 
 #include "corvane_lib/dsp/AudioComponent.h"
+#include "corvane_lib/dsp/LadderFilter.h"
+#include "corvane_lib/dsp/ModulationMatrix.h"
 
-#include <juce_dsp/juce_dsp.h>
+#include <array>
 
 /** A 24 dB ladder low-pass followed by a 24 dB ladder high-pass, with modulatable cutoffs and
     resonances. The setters may be called from any thread; the audio thread hands the values to
-    the ladders, which glide cutoff and resonance over 50 ms. */
+    the ladders, which glide cutoff and resonance over 50 ms. Both channels of a ladder run
+    together, and a modulated cutoff's exponentials are worked out a chunk at a time. */
 class LowpassHighpass : public corvane::AudioComponent
 {
 public:
-    /** The framework's ladder, opened up for sample-by-sample control. */
-    struct Ladder : juce::dsp::LadderFilter<float>
-    {
-        using juce::dsp::LadderFilter<float>::processSample;
-        using juce::dsp::LadderFilter<float>::updateSmoothers;
-    };
+    using Ladder = corvane::LadderFilter<2>;
 
     static constexpr float maxResonance = 0.99f;
 
@@ -58,7 +56,22 @@ private:
         float cutoff = -1.0f, resonance = -1.0f;
     };
 
+    /** One ladder's controls for a chunk: its settings and the matrix inputs that move them. */
+    struct Controls
+    {
+        float cutoff, resonance, minCutoff;
+        corvane::ModulationInput cutoffModulation, resonanceModulation;
+    };
+
+    static constexpr int chunk = 256;
+
+    void processChunk (float* left, float* right, int n, int modulationOffset) noexcept;
+    static void prepareCutoffs (Ladder& ladder, Applied& applied, const Controls& controls, float* transforms, int n,
+                                int modulationOffset) noexcept;
+    static void stepLadder (Ladder& ladder, Applied& applied, const Controls& controls, float transform,
+                            int modulationIndex, float* frame) noexcept;
     static void apply (Ladder& ladder, Applied& applied, float cutoff, float resonance) noexcept;
 
     Applied lowpassApplied, highpassApplied;
+    std::array<float, chunk> lowpassTransforms {}, highpassTransforms {};
 };

@@ -40,7 +40,7 @@ Voice808::Voice808 (corvane::PluginState& s, TransientPlayback& transientState, 
     osc1.bipolar = osc2.bipolar = true;
     lfo1.bandLimited = lfo2.bandLimited = false;
 
-    filter.setMode (juce::dsp::LadderFilterMode::LPF24);
+    filter.setMode (Ladder::Mode::LPF24);
     for (auto* env : { &masterEnvelope, &modEnvelope1, &modEnvelope2 })
         env->setTempo (&state.tempo);
 
@@ -174,8 +174,8 @@ void Voice808::setCurrentSampleRate (double newRate)
     for (auto* r : { &transientDrive, &subDrive })
         r->reset ((int) std::floor (0.03 * newRate));
 
-    filter.prepare ({ newRate, (juce::uint32) maxBlockSize, 2 });
-    filter.setMode (juce::dsp::LadderFilterMode::LPF24);
+    filter.prepare (newRate);
+    filter.setMode (Ladder::Mode::LPF24);
     appliedCutoff = appliedResonance = appliedDrive = -1.0f;
 
     for (auto* osc : { &osc1, &osc2, &lfo1, &lfo2 })
@@ -515,7 +515,7 @@ void Voice808::renderTransientLayer (int begin, int end) noexcept
 
 void Voice808::applyFilterControls (float cutoffSemitones, float resonanceOffset, float driveOffset) noexcept
 {
-    setFilterCutoff (cutoffSemitones == 0.0f ? cutoffHz : cutoffHz * (float) std::exp2 (cutoffSemitones / 12.0f));
+    setFilterCutoff (cutoffSemitones == 0.0f ? cutoffHz : cutoffHz * corvane::fastExp2 (cutoffSemitones / 12.0f));
 
     const float res = juce::jlimit (0.1f, 1.0f, resonance + resonanceOffset);
     if (res != appliedResonance)

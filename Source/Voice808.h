@@ -4,6 +4,7 @@
 #include "TransientPlayback.h"
 #include "corvane_lib/dsp/ADSR.h"
 #include "corvane_lib/dsp/Conversions.h"
+#include "corvane_lib/dsp/LadderFilter.h"
 #include "corvane_lib/dsp/ModulationEnvelope.h"
 #include "corvane_lib/dsp/ModulationMatrix.h"
 #include "corvane_lib/dsp/SineLFO.h"
@@ -79,12 +80,8 @@ private:
     /** The matrix's source numbers of the voice's four modulators. */
     enum Source { modEnv1Source = 1, modEnv2Source, lfo1Source, lfo2Source };
 
-    /** JUCE's ladder, filtered one sample at a time so cutoff modulation is per sample. */
-    struct Ladder : public juce::dsp::LadderFilter<float>
-    {
-        using juce::dsp::LadderFilter<float>::processSample;
-        using juce::dsp::LadderFilter<float>::updateSmoothers;
-    };
+    /** One channel: both output channels carry the same filtered oscillator signal. */
+    using Ladder = corvane::LadderFilter<1>;
 
     /** The pitch slide runs its two-point stage set in seconds, not bars. */
     struct PitchSlide

@@ -3,6 +3,7 @@
 
 #include "BenchSupport.h"
 
+#include "corvane_lib/dsp/LadderFilter.h"
 #include "corvane_lib/dsp/ModulationMatrix.h"
 
 namespace
@@ -43,13 +44,9 @@ BENCHMARK_CAPTURE (voiceLayer, NoLayer, std::vector<const juce::String*> {});
 /** The ladder low-pass as the voice drives it: one sample at a time, cutoff moving per sample. */
 void filterStage (benchmark::State& state)
 {
-    struct Ladder : juce::dsp::LadderFilter<float>
-    {
-        using juce::dsp::LadderFilter<float>::processSample;
-        using juce::dsp::LadderFilter<float>::updateSmoothers;
-    } ladder;
-    ladder.prepare ({ rate, (juce::uint32) block, 2 });
-    ladder.setMode (juce::dsp::LadderFilterMode::LPF24);
+    corvane::LadderFilter<1> ladder;
+    ladder.prepare (rate);
+    ladder.setMode (corvane::LadderFilter<1>::Mode::LPF24);
     ladder.setResonance (0.4f);
     juce::AudioBuffer<float> signal (1, (int) rate), buffer (1, block);
     perfbench::fillSignal (signal, rate, 0);

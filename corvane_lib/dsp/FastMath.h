@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace corvane
 {
@@ -43,6 +45,49 @@ inline float fastTanh (float x) noexcept
     if (a > 9.0f)
         return std::copysign (1.0f, x);
     return std::copysign (1.0f - 2.0f / (std::exp (2.0f * a) + 1.0f), x);
+}
+
+/** 2^n · e^r for an integral n in [−126, 128] and r in [−ln2/2, ln2/2]: the degree-6 minimax
+    polynomial of Cephes' expf, the power of two put straight into the exponent bits. */
+inline float scaledExp (float r, float n) noexcept
+{
+    float p = 1.9875691500e-4f;
+    p = p * r + 1.3981999507e-3f;
+    p = p * r + 8.3334519073e-3f;
+    p = p * r + 4.1665795894e-2f;
+    p = p * r + 1.6666665459e-1f;
+    p = p * r + 5.0000001201e-1f;
+    const float y = p * r * r + r + 1.0f;
+    const auto bits = (std::uint32_t) ((int) n + 127) << 23;
+    float scale;
+    std::memcpy (&scale, &bits, sizeof (scale));
+    return y * scale;
+}
+
+/** The nearest integer to x, as a float, by truncation corrected for negative values (a
+    plain floor does not vectorise without SSE4.1). */
+inline float nearestWhole (float x) noexcept
+{
+    const float shifted = x + 0.5f;
+    const float n = (float) (int) shifted;
+    return n > shifted ? n - 1.0f : n;
+}
+
+/** e^x to within about 2 ulp for x in [−87, 88] (inputs outside are held at those ends), with
+    a Cody–Waite reduction. Branch free, so loops of it vectorise. */
+inline float fastExp (float x) noexcept
+{
+    const float clamped = std::min (88.3762626647949f, std::max (-87.3365447505531f, x));
+    const float n = nearestWhole (clamped * 1.44269504088896341f);
+    return scaledExp (clamped - n * 0.693359375f + n * 2.12194440e-4f, n);
+}
+
+/** 2^x to within about 2 ulp for x in [−126, 127.9] (inputs outside are held at those ends). */
+inline float fastExp2 (float x) noexcept
+{
+    const float clamped = std::min (127.9f, std::max (-126.0f, x));
+    const float n = nearestWhole (clamped);
+    return scaledExp ((clamped - n) * 0.693147180559945f, n);
 }
 
 } // namespace corvane

@@ -1,0 +1,244 @@
+#pragma once
+
+#include "FastMath.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+namespace corvane
+{
+/** The tanh table of the ladder's saturation: 128 points over ±5, read with linear
+    interpolation and the input held at the table's ends. */
+class LadderSaturation
+{
+public:
+    static const LadderSaturation& get();
+
+    float operator() (float x) const noexcept
+    {
+        const float index = scaler * juce::jlimit (minInput, maxInput, x) + offset;
+        const auto i = (unsigned int) index;
+        const float f = index - (float) i;
+        return values[i] + f * slopes[i];
+    }
+
+    /** Four lanes at once: the same arithmetic lane by lane, so each lane equals operator(). */
+    using Lanes = float __attribute__ ((vector_size (16)));
+
+    Lanes operator() (Lanes x) const noexcept
+    {
+        using Indices = int __attribute__ ((vector_size (16)));
+        const Lanes low = Lanes {} + minInput, high = Lanes {} + maxInput;
+        const Lanes clamped = x < low ? low : (high < x ? high : x);
+        const Lanes index = scaler * clamped + offset;
+        const auto whole = __builtin_convertvector (index, Indices);
+        const Lanes f = index - __builtin_convertvector (whole, Lanes);
+        const Lanes v { values[(size_t) whole[0]], values[(size_t) whole[1]], values[(size_t) whole[2]], values[(size_t) whole[3]] };
+        const Lanes slope { slopes[(size_t) whole[0]], slopes[(size_t) whole[1]], slopes[(size_t) whole[2]], slopes[(size_t) whole[3]] };
+        return v + f * slope;
+    }
+
+private:
+    LadderSaturation();
+
+    static constexpr int points = 128;
+    static constexpr float minInput = -5.0f, maxInput = 5.0f;
+    float scaler = 0.0f, offset = 0.0f;
+    /** One guard point past the end, as the interpolation reads i + 1. */
+    std::array<float, points + 1> values {}, slopes {};
+};
+
+/** Moog-style ladder: four one-pole stages with a tanh-saturated input and feedback, mixed
+    into a low-, high- or band-pass of 12 or 24 dB per octave; cutoff and resonance glide over
+    50 ms. The same filter as the framework's ladder, built for per-sample control: the
+    channels share one set of coefficients and run side by side, the cutoff's exponential is
+    worked out only when the cutoff changes (or in one vector pass per block), and nothing
+    goes through a function call. */
+template <int numChannels>
+class LadderFilter
+{
+public:
+    static_assert (numChannels >= 1 && numChannels <= 4, "the channels share one set of four lanes");
+    using Mode = juce::dsp::LadderFilterMode;
+    using Lanes = LadderSaturation::Lanes;
+
+    LadderFilter() : saturation (LadderSaturation::get())
+    {
+        setMode (Mode::LPF24);
+        setResonance (0.0f);
+        setDrive (1.2f);
+        prepare (44100.0);
+    }
+
+    /** Sets the rate, jumps both glides to their targets and empties the filter. */
+    void prepare (double sampleRate) noexcept
+    {
+        const auto rate = (float) sampleRate;
+        cutoffScaler = (float) (-2.0 * juce::MathConstants<double>::pi) / rate;
+        const auto steps = (int) std::floor ((double) 0.05f * (double) rate);
+        cutoffGlide.reset (steps);
+        resonanceGlide.reset (steps);
+        cutoffGlide.setTargetValue (cutoffTransform (cutoffHz));
+        reset();
+    }
+
+    void setMode (Mode newMode) noexcept
+    {
+        if (newMode == mode)
+            return;
+        mode = newMode;
+        // Weights of the input and the four stages; comp is the feedback's input compensation.
+        switch (newMode)
+        {
+            case Mode::LPF12: mix = { 0, 0, 1, 0, 0 }; comp = 0.5f; break;
+            case Mode::HPF12: mix = { 1, -2, 1, 0, 0 }; comp = 0.0f; break;
+            case Mode::BPF12: mix = { 0, 0, -1, 1, 0 }; comp = 0.5f; break;
+            case Mode::LPF24: mix = { 0, 0, 0, 0, 1 }; comp = 0.5f; break;
+            case Mode::HPF24: mix = { 1, -4, 6, -4, 1 }; comp = 0.0f; break;
+            case Mode::BPF24: mix = { 0, 0, 1, -2, 1 }; comp = 0.5f; break;
+            default: break;
+        }
+        for (auto& m : mix)
+            m *= 1.2f;
+        reset();
+    }
+
+    /** Empties the stages and ends both glides at their targets. */
+    void reset() noexcept
+    {
+        for (auto& stage : state)
+            stage = Lanes {};
+        cutoffGlide.setCurrentAndTargetValue (cutoffGlide.getTargetValue());
+        resonanceGlide.setCurrentAndTargetValue (resonanceGlide.getTargetValue());
+    }
+
+    void setCutoffFrequencyHz (float hz) noexcept
+    {
+        cutoffHz = hz;
+        cutoffGlide.setTargetValue (cutoffTransform (hz));
+    }
+
+    /** The pole coefficient a cutoff glides towards; a block of them can be worked out ahead. */
+    float cutoffTransform (float hz) const noexcept { return fastExp (hz * cutoffScaler); }
+
+    /** Turns a block of cutoffs in hertz into their transforms, in place, in one vector pass. */
+    void cutoffTransforms (float* hzInOut, int n) const noexcept
+    {
+        for (int i = 0; i < n; ++i)
+            hzInOut[i] = fastExp (hzInOut[i] * cutoffScaler);
+    }
+
+    /** Glides to a transform from cutoffTransform(); the same value again changes nothing. */
+    void setCutoffTransform (float transform) noexcept { cutoffGlide.setTargetValue (transform); }
+
+    /** 0 … 1; the feedback goes from 0.1 to 1 over it. */
+    void setResonance (float amount) noexcept
+    {
+        resonanceGlide.setTargetValue (juce::jmap (amount, 0.1f, 1.0f));
+    }
+
+    /** 1 or more: how hard the input and the feedback hit the saturation. */
+    void setDrive (float newDrive) noexcept
+    {
+        drive = newDrive;
+        gain = std::pow (drive, -2.642f) * 0.6103f + 0.3903f;
+        drive2 = drive * 0.04f + 0.96f;
+        gain2 = std::pow (drive2, -2.642f) * 0.6103f + 0.3903f;
+    }
+
+    /** Moves both glides on by one sample; call once before each frame. */
+    void updateSmoothers() noexcept
+    {
+        cutoffValue = cutoffGlide.getNextValue();
+        resonanceValue = resonanceGlide.getNextValue();
+    }
+
+    /** One sample of one channel at the current glide values. */
+    float processSample (float x, int channel) noexcept
+    {
+        return step (x, channel, coefficients());
+    }
+
+    /** One sample of every channel, in place; the channels run in one set of vector lanes. */
+    void processFrame (float* frame) noexcept
+    {
+        if constexpr (numChannels == 1)
+        {
+            frame[0] = processSample (frame[0], 0);
+        }
+        else
+        {
+            Lanes x {};
+            for (int c = 0; c < numChannels; ++c)
+                x[c] = frame[c];
+            const Lanes y = step (x, 0, coefficients());
+            for (int c = 0; c < numChannels; ++c)
+                frame[c] = y[c];
+        }
+    }
+
+private:
+    /** The stages' step b = k + b0·a, chained four times, written out: every stage output is
+        a multiple of this sample's input a plus terms known before it. Only a and e then sit
+        on the path from one sample to the next, which halves the filter's latency per sample;
+        the sums round differently from stage-by-stage, by a few parts in ten million. */
+    struct Coefficients
+    {
+        float a1, b1, feedback;
+        float p1, p2, p3, p4; // b0, b0², b0³, b0⁴
+    };
+
+    Coefficients coefficients() const noexcept
+    {
+        const float a1 = cutoffValue;
+        const float g = a1 * -1.0f + 1.0f;
+        const float b0 = g * 0.76923076923f;
+        const float b0Squared = b0 * b0;
+        return { a1, g * 0.23076923076f, resonanceValue * -4.0f, b0, b0Squared, b0Squared * b0, b0Squared * b0Squared };
+    }
+
+    /** One step of the ladder for a lone channel (float) or for all lanes at once (Lanes). */
+    template <typename Value>
+    Value step (Value x, int channel, const Coefficients& k) noexcept
+    {
+        Value s[5];
+        for (int i = 0; i < 5; ++i)
+            s[i] = read (state[i], channel, x);
+        const Value dx = gain * saturation (drive * x);
+        const Value k0 = k.b1 * s[0] + k.a1 * s[1];
+        const Value k1 = k.b1 * s[1] + k.a1 * s[2];
+        const Value k2 = k.b1 * s[2] + k.a1 * s[3];
+        const Value k3 = k.b1 * s[3] + k.a1 * s[4];
+        const Value a = dx * (1.0f - k.feedback * comp) + k.feedback * gain2 * saturation (drive2 * s[4]);
+        const Value b = k0 + k.p1 * a;
+        const Value c = k1 + k.p1 * k0 + k.p2 * a;
+        const Value d = k2 + k.p1 * k1 + k.p2 * k0 + k.p3 * a;
+        const Value e = k3 + k.p1 * k2 + k.p2 * k1 + k.p3 * k0 + k.p4 * a;
+        write (state[0], channel, a);
+        write (state[1], channel, b);
+        write (state[2], channel, c);
+        write (state[3], channel, d);
+        write (state[4], channel, e);
+        return a * mix[0] + b * mix[1] + c * mix[2] + d * mix[3] + e * mix[4];
+    }
+
+    static float read (const Lanes& lanes, int channel, float) noexcept { return lanes[channel]; }
+    static Lanes read (const Lanes& lanes, int, const Lanes&) noexcept { return lanes; }
+    static void write (Lanes& lanes, int channel, float v) noexcept { lanes[channel] = v; }
+    static void write (Lanes& lanes, int, const Lanes& v) noexcept { lanes = v; }
+
+    const LadderSaturation& saturation;
+    /** state[stage][channel]: the input after feedback, then the four stages' outputs. */
+    std::array<Lanes, 5> state {};
+    std::array<float, 5> mix {};
+    float comp = 0.5f;
+    Mode mode = Mode::LPF12;
+    float drive = 1.0f, drive2 = 1.0f, gain = 1.0f, gain2 = 1.0f;
+    float cutoffHz = 200.0f, cutoffScaler = 0.0f;
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> cutoffGlide, resonanceGlide;
+    float cutoffValue = 0.0f, resonanceValue = 0.0f;
+};
+
+} // namespace corvane
