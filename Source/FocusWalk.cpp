@@ -135,6 +135,16 @@ void FocusWalk::move (juce::Component& scope, bool forwards)
     globalFocusChanged (controls[next]);
 }
 
+void FocusWalk::keyboardUsed()
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (focused != nullptr && window.isParentOf (focused) && focused != keyboardFocused.getComponent())
+    {
+        keyboardFocused = focused;
+        globalFocusChanged (focused);
+    }
+}
+
 juce::Component* FocusWalk::getOutlinedControl() const
 {
     auto* focused = juce::Component::getCurrentlyFocusedComponent();

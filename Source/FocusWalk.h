@@ -6,8 +6,8 @@
 
 /** The keyboard focus of the main window: the order Tab visits its controls in (column by
     column, panel by panel, each panel's rows from the left), the walk itself, which wraps round
-    at either end, and the outline worn by the control the keyboard reached (a click moves the
-    focus without one). */
+    at either end, and the outline worn by the focused control while the keyboard is in use (a
+    click moves the focus without one). */
 class FocusWalk : private juce::FocusChangeListener
 {
 public:
@@ -21,6 +21,10 @@ public:
     std::vector<juce::Component*> order (juce::Component& scope) const;
     /** Moves the focus to the next or previous control inside scope. */
     void move (juce::Component& scope, bool forwards);
+
+    /** A key went down: the focused control, however it got the focus, is now used from the
+        keyboard and wears the outline. */
+    void keyboardUsed();
 
     /** The control that wears the outline, or null. */
     juce::Component* getOutlinedControl() const;

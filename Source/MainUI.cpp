@@ -747,6 +747,13 @@ void MainUI::moveFocus (bool forwards)
     focusWalk.move (focusScope(), forwards);
 }
 
+bool MainUI::keyStateChanged (bool isKeyDown)
+{
+    if (isKeyDown)
+        focusWalk.keyboardUsed();
+    return false;
+}
+
 bool MainUI::keyPressed (const juce::KeyPress& key)
 {
     const auto mods = key.getModifiers();

@@ -65,6 +65,8 @@ public:
     //== keyboard and history =================================================
     /** Ctrl+Z undoes, Ctrl+Shift+Z and Ctrl+Y redo; Tab and Shift+Tab move the focus. */
     bool keyPressed (const juce::KeyPress&) override;
+    /** Any key going down in the window puts the outline on the focused control. */
+    bool keyStateChanged (bool isKeyDown) override;
     corvane::EditHistory& getEditHistory() override { return editHistory; }
     /** Moves the keyboard focus to the next (or previous) control, wrapping at either end;
         inside an open overlay it stays in the overlay. */

@@ -5,6 +5,8 @@
 #include "UnitText.h"
 #include "corvane_lib/dsp/ModulationMatrixState.h"
 
+#include <algorithm>
+
 namespace corvane
 {
 namespace
@@ -491,9 +493,12 @@ void ExoAudioParameter::updateControls()
 
 void ExoAudioParameter::updateTooltips()
 {
+    juce::Component* const controls[] { slider, linkedSlider, button, linkedButton, comboBox, linkedComboBox };
+    if (std::all_of (std::begin (controls), std::end (controls), [] (auto* c) { return c == nullptr; }))
+        return; // no editor open: no text to format
+
     const auto text = getDisplayText();
-    for (juce::Component* c : { (juce::Component*) slider, (juce::Component*) linkedSlider, (juce::Component*) button,
-                                (juce::Component*) linkedButton, (juce::Component*) comboBox, (juce::Component*) linkedComboBox })
+    for (auto* c : controls)
         if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (c))
         {
             // A control may explain itself after its value.

@@ -225,10 +225,14 @@ TEST_F (KeyboardAndPointerTest, TheOutlineMarksTheControlReachedByKeyboardOnly)
     guitest::saveSnapshot (guitest::snapshot (*main, 0.5f), "editor-focus-outline-half");
     guitest::saveSnapshot (guitest::snapshot (*main, 1.0f / 3.0f), "editor-focus-outline-third");
 
-    // A click moves the focus without an outline.
-    mouse.click (control (SUB_FAT));
+    // A click moves the focus without an outline, until a key is used there.
+    auto& fat = control (SUB_FAT);
+    mouse.click (fat);
     guitest::pump (30);
+    EXPECT_EQ (juce::Component::getCurrentlyFocusedComponent(), &fat);
     EXPECT_EQ (main->getOutlinedControl(), nullptr);
     EXPECT_EQ (pixel(), plain);
+    Keyboard::press (*main, juce::KeyPress::upKey);
+    EXPECT_EQ (main->getOutlinedControl(), &fat);
 }
 } // namespace
