@@ -82,7 +82,7 @@ run_export() {
 # that fault.
 ardour_heap_abort() {
     { [ "$1" = 134 ] || [ "$1" = 139 ]; } &&
-        grep -q -e 'double free or corruption' -e 'corrupted size vs. prev_size' -e 'free(): invalid'                 -e 'malloc(): ' -e 'munmap_chunk(): invalid pointer' "$2"
+        grep -q -e 'double free or corruption' -e 'corrupted size vs. prev_size' -e 'free(): invalid'                 -e 'malloc(): ' -e 'malloc assertion failure' -e 'munmap_chunk(): invalid pointer' "$2"
 }
 
 # export_session SESSION-FOLDER OUT.wav LOG: status 0 when OUT is an export to measure. A stuck
