@@ -1,6 +1,8 @@
 #include "InfoScreen.h"
 
 #include "EditorColours.h"
+#include "corvane_lib/parameters/ExoAudioParameter.h"
+#include "corvane_lib/parameters/MidiControllerMap.h"
 
 InfoScreen::InfoScreen()
 {
@@ -12,6 +14,12 @@ InfoScreen::InfoScreen()
     versionLabel.setColour (juce::Label::textColourId, juce::Colour (0xfff0ffff));
     versionLabel.setBounds (768, 472, 520, 48);
     addAndMakeVisible (versionLabel);
+
+    controllersLabel.setFont (juce::Font (22.0f));
+    controllersLabel.setJustificationType (juce::Justification::centredTop);
+    controllersLabel.setColour (juce::Label::textColourId, juce::Colour (0xffc8d2d2));
+    controllersLabel.setBounds (612, 530, 824, 250);
+    addAndMakeVisible (controllersLabel);
 
     closeButton.setBounds (904, 792, 248, 64);
     closeButton.addListener (this);
@@ -43,6 +51,30 @@ void InfoScreen::paint (juce::Graphics& g)
         g.setFont (juce::Font (44.0f, juce::Font::bold));
         g.drawFittedText ("CORVANE THUMPVAULT", logoArea.toNearestInt().expanded (100, 0), juce::Justification::centred, 1);
     }
+}
+
+void InfoScreen::showControllerAssignments (const corvane::MidiControllerMap& map)
+{
+    const auto assignments = map.getAssignments();
+    if (assignments.empty())
+    {
+        controllersLabel.setText ("No MIDI controllers learnt: right-click a control and choose Midi Learn.",
+                                  juce::dontSendNotification);
+        return;
+    }
+
+    juce::StringArray lines ("MIDI controllers");
+    const auto arrow = juce::String (juce::CharPointer_UTF8 (" \xe2\x86\x92 "));
+    for (const auto& a : assignments)
+    {
+        if (lines.size() > maxListedControllers)
+        {
+            lines.add ("and " + juce::String ((int) assignments.size() - maxListedControllers) + " more");
+            break;
+        }
+        lines.add ("CC " + juce::String (a.controller) + arrow + a.parameter->getParameterName());
+    }
+    controllersLabel.setText (lines.joinIntoString ("\n"), juce::dontSendNotification);
 }
 
 void InfoScreen::buttonClicked (juce::Button* button)

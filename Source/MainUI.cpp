@@ -421,6 +421,7 @@ void MainUI::buttonClicked (juce::Button* button)
         slot->showSampleMenu (this, pluginState.contentFolder.getChildFile ("Samples"));
     else if (button == getControl ("information"))
     {
+        infoScreen->showControllerAssignments (pluginState.midiControllers);
         infoScreen->setVisible (true);
         infoScreen->toFront (false);
     }

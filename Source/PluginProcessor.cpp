@@ -299,6 +299,9 @@ void ThumpvaultAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, j
     if (! buffer.hasBeenCleared())
         buffer.clear();
 
+    // Learnt controllers see the host's MIDI before the sequencer replaces it.
+    pluginState.midiControllers.handleMidi (midi);
+
     readHostPosition();
     blockMidi.clear();
     blockMidi.addEvents (midi, 0, -1, 0);

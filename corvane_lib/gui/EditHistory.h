@@ -55,7 +55,7 @@ public:
     juce::ChangeBroadcaster& getChangeBroadcaster() noexcept { return undoManager; }
 
 private:
-    std::unique_ptr<juce::XmlElement> snapshot() const { return state.convertStateToXml (false); }
+    std::unique_ptr<juce::XmlElement> snapshot() const { return state.convertStateToXml (false, PluginState::ControllerMap::never); }
     void refreshStartingPoint();
     bool restore (bool backwards);
     void handleAsyncUpdate() override;

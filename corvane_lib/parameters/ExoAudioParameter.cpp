@@ -787,8 +787,11 @@ juce::PopupMenu ExoAudioParameter::createPopupMenu() const
 {
     juce::PopupMenu menu;
     menu.addSectionHeader ("Options");
-    menu.addItem (1, "Midi Learn", true);
-    menu.addItem (2, "Midi Unlearn", midiController != -1);
+    menu.addItem (1, "Midi Learn", true, awaitingController.load());
+    const auto controller = midiController.load();
+    menu.addItem (2, "Midi Unlearn", controller != -1);
+    if (controller != -1)
+        menu.addSectionHeader ("CC " + juce::String (controller));
 
     if (modulationState == nullptr)
         return menu;

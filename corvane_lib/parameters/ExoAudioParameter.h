@@ -120,7 +120,10 @@ public:
     void handlePopupMenuResult (int result);
 
     //== flags ================================================================
-    int midiController = -1;
+    /** Controller assigned by MIDI learn, −1 for none; kept by the plug-in state's controller map. */
+    std::atomic<int> midiController { -1 };
+    /** Set while MIDI learn waits for a controller on this parameter's behalf. */
+    std::atomic<bool> awaitingController { false };
     bool showValuePopup = true;
     bool popupMenuEnabled = true;
     std::atomic<bool> controlsFollowValue { true };

@@ -208,17 +208,25 @@ int PluginState::bindToFunction (const juce::String& id, std::function<void (flo
 void PluginState::popupMenuResult (ExoAudioParameter& p, int result)
 {
     if (result == 1)
+    {
         midiLearnRequested = true;
+        midiControllers.arm (p);
+    }
     else if (result == 2)
+    {
         midiUnlearnRequested = true;
+        midiControllers.forget (p);
+    }
     else
+    {
         return;
+    }
 
     midiLearnParameter = &p;
 }
 
 //==============================================================================
-std::unique_ptr<juce::XmlElement> PluginState::convertStateToXml (bool includeSamples) const
+std::unique_ptr<juce::XmlElement> PluginState::convertStateToXml (bool includeSamples, ControllerMap controllerMap) const
 {
     auto root = std::make_unique<juce::XmlElement> (rootTag);
 
@@ -263,6 +271,10 @@ std::unique_ptr<juce::XmlElement> PluginState::convertStateToXml (bool includeSa
 
     for (auto* f : floatArrayParameters)
         root->setAttribute (f->name, f->toString());
+
+    if (controllerMap == ControllerMap::always
+        || (controllerMap == ControllerMap::whenAssigned && ! midiControllers.getAssignments().empty()))
+        root->addChildElement (midiControllers.createXml().release());
 
     return root;
 }
@@ -320,6 +332,7 @@ void PluginState::updateStateFromXML (const juce::XmlElement* xml, DecodedDocume
     readSequence (*xml);
     applyWavetables (*decoded);
     readFloatArrays (*xml);
+    readControllerMap (*xml);
 
     notifyListeners ([] (Listener& l) { l.presetLoaded(); });
 
@@ -579,6 +592,13 @@ void PluginState::readFloatArrays (const juce::XmlElement& root)
 {
     for (auto* f : floatArrayParameters)
         f->setFromString (root.getStringAttribute (f->name));
+}
+
+void PluginState::readControllerMap (const juce::XmlElement& root)
+{
+    // Controller maps belong to the player's setup: a document without one keeps the current map.
+    if (const auto* map = findChild (root, MidiControllerMap::tagName))
+        midiControllers.readXml (*map, parameters);
 }
 
 //==============================================================================

@@ -5,6 +5,7 @@
 #include "ExoAudioParameter.h"
 #include "StringParameter.h"
 #include "FloatArrayParameter.h"
+#include "MidiControllerMap.h"
 #include "corvane_lib/dsp/Sample.h"
 #include "corvane_lib/processor/BPMAndTimeSignature.h"
 #include "corvane_lib/sequencer/SequencerSteps.h"
@@ -97,9 +98,15 @@ public:
         std::vector<DecodedTable> tables;
     };
 
+    /** Where the controller map goes: host states keep it even when it is empty, so restoring
+        one brings back exactly the session's map; a preset carries one only when something is
+        assigned, so that loading it keeps the user's own assignments; undo snapshots leave it
+        out, because learning is not an edit of the sound. */
+    enum class ControllerMap { whenAssigned, always, never };
     /** The state document; without samples it leaves out the embedded audio, which only a
         preset or state load can change, so edits can be compared cheaply. */
-    std::unique_ptr<juce::XmlElement> convertStateToXml (bool includeSamples = true) const;
+    std::unique_ptr<juce::XmlElement> convertStateToXml (bool includeSamples = true,
+                                                         ControllerMap = ControllerMap::whenAssigned) const;
     /** Applies only what a partial document holds: the parameters named by its attributes, the
         effect orders and string parameters it names, and its envelope, matrix, sequence and
         wavetable elements. Everything it does not name stays as it is, samples included, and
@@ -138,6 +145,8 @@ public:
     bool midiLearnRequested = false;
     bool midiUnlearnRequested = false;
     ExoAudioParameter* midiLearnParameter = nullptr;
+    /** What MIDI learn assigned; the processor feeds it every block's MIDI. */
+    MidiControllerMap midiControllers;
     juce::String skinName;
     juce::File contentFolder;
     bool sequencerLocked = false;
@@ -171,6 +180,7 @@ private:
     void readSequence (const juce::XmlElement& root);
     void applyWavetables (DecodedDocument& decoded);
     void readFloatArrays (const juce::XmlElement& root);
+    void readControllerMap (const juce::XmlElement& root);
     void setProcessingSuspended (bool shouldBeSuspended);
     void writeDebugFile (const juce::String& message) const;
 

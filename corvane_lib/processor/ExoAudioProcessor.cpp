@@ -53,7 +53,7 @@ const juce::String ExoAudioProcessor::getOutputChannelName (int channelIndex) co
 
 void ExoAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto xml = pluginState.convertStateToXml();
+    const auto xml = pluginState.convertStateToXml (true, PluginState::ControllerMap::always);
     copyXmlToBinary (*xml, destData);
 
     if (uiWidth >= 1)
