@@ -151,4 +151,35 @@ TEST_F (AudioThreadAllocations, NoneWhileHostAutomationSwitchesInsideBlocks)
     }
     EXPECT_EQ (testsupport::AllocationCounter::count(), 0u) << testsupport::AllocationCounter::bytes() << " bytes";
 }
+
+// MIDI learn assigns on the audio thread and moves parameters from there, including switches
+// whose bound functions rebuild things.
+TEST_F (AudioThreadAllocations, NoneWhenLearntControllersArriveInsideBlocks)
+{
+    const std::pair<const juce::String*, int> learnt[] = {
+        { &FILTER_CUTOFF, 74 }, { &LFO1_SYNC, 20 }, { &SEQUENCER_ON, 21 }, { &PITCH_BEND_RANGE, 22 }, { &MASTER_GAIN, 7 },
+    };
+
+    auto p = perfstates::makeProcessor (Preset::worstRealistic, *content);
+    perfstates::Driver driver (*p, 48000.0, 256, true);
+    for (int b = 0; b < 40; ++b)
+        driver.renderBlock (true);
+
+    auto& state = p->pluginState;
+    testsupport::AllocationCounter::reset();
+    for (int b = 0; b < 400; ++b)
+    {
+        driver.prepareBlock (true);
+        const auto& [id, controller] = learnt[(size_t) b % std::size (learnt)];
+        if (b < (int) std::size (learnt))
+            state.popupMenuResult (state.getParameter (*id), 1);  // learnt inside the next block
+        driver.midi.addEvent (juce::MidiMessage::controllerEvent (1 + b % 16, controller, (b * 37) % 128), b % 256);
+
+        testsupport::ScopedAllocationCount scope;
+        driver.process();
+    }
+    EXPECT_EQ (testsupport::AllocationCounter::count(), 0u) << testsupport::AllocationCounter::bytes() << " bytes";
+    for (const auto& [id, controller] : learnt)
+        EXPECT_EQ (state.getParameter (*id).midiController, controller) << *id;
+}
 } // namespace
