@@ -126,22 +126,32 @@ juce::String ExoAudioParameter::getCurrentValueAsText() const
 
 void ExoAudioParameter::setValue (float newValue)
 {
+    if (setValueWithoutPosting (newValue))
+        refreshControls();
+}
+
+bool ExoAudioParameter::setValueWithoutPosting (float newValue)
+{
     if (locked.load())
-        return;
+        return false;
 
     if (! std::isfinite (newValue))
-        return;
+        return false;
 
     // Hosts and generic editors may overshoot; the laws and the stored files know only 0…1.
     newValue = juce::jlimit (0.0f, 1.0f, newValue);
 
     if (newValue == value.load (std::memory_order_relaxed))
-        return;
+        return false;
 
     updatingControls = true;
     value.store (newValue);
     callBoundFunctions();
+    return true;
+}
 
+void ExoAudioParameter::refreshControls()
+{
     if (controlsFollowValue)
         triggerAsyncUpdate();
 }

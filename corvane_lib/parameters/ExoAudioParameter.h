@@ -44,6 +44,12 @@ public:
     //== host side ============================================================
     float getValue() const override;
     void setValue (float newValue) override;
+    /** setValue without scheduling the control update: on Linux, posting a message can
+        allocate, so the audio thread leaves it to refreshControls() on the message thread.
+        True when the value changed. */
+    bool setValueWithoutPosting (float newValue);
+    /** Schedules the update of the bound controls and listeners (when they follow the value). */
+    void refreshControls();
     float getDefaultValue() const override;
     juce::String getName (int maximumStringLength) const override;
     juce::String getLabel() const override;

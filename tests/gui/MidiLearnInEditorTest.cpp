@@ -67,10 +67,10 @@ TEST (MidiLearnInEditor, ARightClickedKnobLearnsTheNextControllerAndTheInformati
     auto& cutoff = state.getParameter (FILTER_CUTOFF);
     EXPECT_EQ (cutoff.midiController, 74);
     EXPECT_EQ (cutoff.getValue(), 0.0f);
-    guitest::pump (50);
     auto* slider = dynamic_cast<juce::Slider*> (knob);
     ASSERT_NE (slider, nullptr);
-    EXPECT_DOUBLE_EQ (slider->getValue(), slider->getMinimum()) << "the knob follows the controller";
+    EXPECT_TRUE (guitest::pumpUntil ([&] { return slider->getValue() == slider->getMinimum(); }))
+        << "the knob follows the controller";
 
     auto& mainUI = *static_cast<MainUI*> (static_cast<ThumpvaultAudioProcessorEditor&> (editor).getMainComponent());
     auto* information = mainUI.getControl ("information");

@@ -93,7 +93,8 @@ TEST_F (MidiLearn, UnlearnForgetsTheControllerAndTheMenuFollows)
     sendController (7, 100);
     ASSERT_EQ (gain.midiController, 7);
 
-    juce::PopupMenu::MenuItemIterator learnt (gain.createPopupMenu());
+    const auto menu = gain.createPopupMenu();
+    juce::PopupMenu::MenuItemIterator learnt (menu);
     bool unlearnEnabled = false, showsController = false;
     while (learnt.next())
     {
@@ -166,6 +167,10 @@ TEST_F (MidiLearn, AssignmentsSurviveAHostStateRoundTrip)
     restored.prepareToPlay (48000.0, blockSize);
     restored.setStateInformation (saved.getData(), (int) saved.getSize());
 
+    juce::MemoryBlock again;
+    restored.getStateInformation (again);
+    EXPECT_EQ (again, saved) << "the restored instance saves what it was given";
+
     auto& cutoff = restored.pluginState.getParameter (FILTER_CUTOFF);
     EXPECT_EQ (cutoff.midiController, 74);
     EXPECT_EQ (restored.pluginState.getParameter (MASTER_GAIN).midiController, 7);
@@ -175,10 +180,6 @@ TEST_F (MidiLearn, AssignmentsSurviveAHostStateRoundTrip)
     juce::AudioBuffer<float> buffer (2, blockSize);
     restored.processBlock (buffer, midi);
     EXPECT_FLOAT_EQ (cutoff.getValue(), 1.0f);
-
-    juce::MemoryBlock again;
-    restored.getStateInformation (again);
-    EXPECT_EQ (again, hostState()) << "the restored instance saves what it was given";
 }
 
 TEST_F (MidiLearn, ADocumentWithoutAMapLoadsAsBeforeAndKeepsTheCurrentMap)
