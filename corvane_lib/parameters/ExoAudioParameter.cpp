@@ -126,33 +126,38 @@ juce::String ExoAudioParameter::getCurrentValueAsText() const
 
 void ExoAudioParameter::setValue (float newValue)
 {
-    if (setValueWithoutPosting (newValue))
-        refreshControls();
-}
-
-bool ExoAudioParameter::setValueWithoutPosting (float newValue)
-{
     if (locked.load())
-        return false;
+        return;
 
     if (! std::isfinite (newValue))
-        return false;
+        return;
 
     // Hosts and generic editors may overshoot; the laws and the stored files know only 0…1.
     newValue = juce::jlimit (0.0f, 1.0f, newValue);
 
     if (newValue == value.load (std::memory_order_relaxed))
-        return false;
+        return;
 
     updatingControls = true;
     value.store (newValue);
     callBoundFunctions();
-    return true;
+    refreshControls();
 }
 
 void ExoAudioParameter::refreshControls()
 {
-    if (controlsFollowValue)
+    if (! controlsFollowValue)
+        return;
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        triggerAsyncUpdate();
+    else
+        controlsStale.store (true, std::memory_order_release);
+}
+
+void ExoAudioParameter::refreshStaleControls()
+{
+    if (controlsStale.exchange (false, std::memory_order_acquire))
         triggerAsyncUpdate();
 }
 
@@ -229,9 +234,7 @@ void ExoAudioParameter::switchType (ParameterType* newType)
 
     type.store (newType);
     callBoundFunctions();
-
-    if (controlsFollowValue)
-        triggerAsyncUpdate();
+    refreshControls();
 }
 
 //==============================================================================

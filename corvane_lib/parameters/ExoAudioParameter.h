@@ -44,12 +44,13 @@ public:
     //== host side ============================================================
     float getValue() const override;
     void setValue (float newValue) override;
-    /** setValue without scheduling the control update: on Linux, posting a message can
-        allocate, so the audio thread leaves it to refreshControls() on the message thread.
-        True when the value changed. */
-    bool setValueWithoutPosting (float newValue);
-    /** Schedules the update of the bound controls and listeners (when they follow the value). */
+    /** Schedules the update of the bound controls and listeners (when they follow the value).
+        Off the message thread it only marks them stale: posting a message can allocate (the
+        framework's Linux queue frees its storage whenever it empties), so the audio thread
+        leaves the post to refreshStaleControls(). */
     void refreshControls();
+    /** Message thread: schedules the control update a change on another thread asked for. */
+    void refreshStaleControls();
     float getDefaultValue() const override;
     juce::String getName (int maximumStringLength) const override;
     juce::String getLabel() const override;
@@ -187,6 +188,7 @@ private:
     std::mutex typeLock;
 
     std::atomic<bool> updatingControls { false };
+    std::atomic<bool> controlsStale { false };
     std::atomic<float> value { 0.0f };
 
     std::recursive_mutex boundFunctionsLock;

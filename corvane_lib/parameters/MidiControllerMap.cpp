@@ -10,18 +10,6 @@ bool MidiControllerMap::isLearnable (int controller) noexcept
 }
 
 //==============================================================================
-MidiControllerMap::MidiControllerMap()
-{
-    // The rate of the knobs' own animation; a still map costs a scan of 128 flags.
-    startTimerHz (30);
-}
-
-MidiControllerMap::~MidiControllerMap()
-{
-    stopTimer();
-}
-
-//==============================================================================
 void MidiControllerMap::arm (ExoAudioParameter& p)
 {
     const juce::SpinLock::ScopedLockType lock (editLock);
@@ -127,7 +115,7 @@ void MidiControllerMap::handleMidi (const juce::MidiBuffer& midi) noexcept
             learn (controller);
 
         if (auto* p = controllers[(size_t) controller].load (std::memory_order_acquire))
-            moveParameter (controller, *p, event.data[2]);
+            moveParameter (*p, event.data[2]);
     }
 }
 
@@ -144,24 +132,17 @@ void MidiControllerMap::learn (int controller) noexcept
     }
 }
 
-void MidiControllerMap::moveParameter (int controller, ExoAudioParameter& p, int midiValue) noexcept
+void MidiControllerMap::moveParameter (ExoAudioParameter& p, int midiValue) noexcept
 {
     const auto value = (float) juce::jlimit (0, 127, midiValue) / 127.0f;
-    if (! p.setValueWithoutPosting (value))
+    if (value == p.getValue())
         return;
 
-    // Hosts hear of it as of any other change, so they record the move as automation.
+    // Through the host-notifying path, so hosts record the move as automation.
     if (p.isHostParameter())
-        p.sendValueChangedMessageToListeners (value);
-    moved[(size_t) controller].store (true, std::memory_order_release);
-}
-
-void MidiControllerMap::timerCallback()
-{
-    for (int c = 0; c < numControllers; ++c)
-        if (moved[(size_t) c].exchange (false, std::memory_order_acquire))
-            if (auto* p = getParameterFor (c))
-                p->refreshControls();
+        p.setValueNotifyingHost (value);
+    else
+        p.setValue (value);
 }
 
 //==============================================================================

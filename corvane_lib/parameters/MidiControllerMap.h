@@ -1,7 +1,6 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_events/juce_events.h>
 
 #include <array>
 #include <atomic>
@@ -16,7 +15,7 @@ class ExoAudioParameter;
     parameter and a parameter answers to at most one controller. The editor arms a parameter;
     the audio thread assigns it the next learnable controller it sees and from then on turns
     that controller's values into parameter changes, reading only atomics. */
-class MidiControllerMap : private juce::Timer
+class MidiControllerMap
 {
 public:
     static constexpr int numControllers = 128;
@@ -27,8 +26,7 @@ public:
         their own meaning in every setup, so they are never learnt. */
     static bool isLearnable (int controller) noexcept;
 
-    MidiControllerMap();
-    ~MidiControllerMap() override;
+    MidiControllerMap() = default;
 
     struct Assignment
     {
@@ -72,13 +70,9 @@ private:
     void assignUnderLock (int controller, ExoAudioParameter& p) noexcept;
     void releaseUnderLock (int controller) noexcept;
     void disarmUnderLock() noexcept;
-    void moveParameter (int controller, ExoAudioParameter& p, int midiValue) noexcept;
-    /** Brings the controls of moved parameters up to date, on the message thread. */
-    void timerCallback() override;
+    static void moveParameter (ExoAudioParameter& p, int midiValue) noexcept;
 
     std::array<std::atomic<ExoAudioParameter*>, numControllers> controllers {};
-    /** Set by the audio thread for each controller that moved its parameter. */
-    std::array<std::atomic<bool>, numControllers> moved {};
     std::atomic<ExoAudioParameter*> armed { nullptr };
     std::atomic<int> changeCount { 0 };
     /** Serialises changes of the map. The audio thread only ever tries it: when the editor is

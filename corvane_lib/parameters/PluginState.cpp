@@ -75,10 +75,14 @@ PluginState::PluginState (juce::AudioProcessor& owner)
     : processor (&owner)
 {
     dummyParameter = std::make_unique<ExoAudioParameter> ("dummy", "dum", 0.0f, 0.0f, 1.0f, 0.0f, 1.0f);
+    // As often as the knobs' own animation; a still instrument costs a scan of its flags.
+    startTimerHz (30);
 }
 
 PluginState::~PluginState()
 {
+    stopTimer();
+
     // Parameters outlive the state (the processor owns them): they must not call back into it.
     for (auto* p : parameters)
         p->removeListener (this);
@@ -203,6 +207,12 @@ int PluginState::bindToFunction (const juce::String& id, std::function<void (flo
     p.addBoundFunction (f);
     f (p.getRangedValue());
     return p.destinationIndex;
+}
+
+void PluginState::timerCallback()
+{
+    for (auto* p : parameters)
+        p->refreshStaleControls();
 }
 
 void PluginState::popupMenuResult (ExoAudioParameter& p, int result)

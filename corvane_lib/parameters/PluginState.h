@@ -23,7 +23,8 @@ class EffectRackOrder;
 
 /** The registry of everything that makes up a sound, and the one place that turns it into
     the XML document of presets and host states and back. */
-class PluginState : public ExoAudioParameter::Listener
+class PluginState : public ExoAudioParameter::Listener,
+                    private juce::Timer
 {
 public:
     struct Listener
@@ -181,6 +182,8 @@ private:
     void applyWavetables (DecodedDocument& decoded);
     void readFloatArrays (const juce::XmlElement& root);
     void readControllerMap (const juce::XmlElement& root);
+    /** Posts the control updates that changes made off the message thread left behind. */
+    void timerCallback() override;
     void setProcessingSuspended (bool shouldBeSuspended);
     void writeDebugFile (const juce::String& message) const;
 

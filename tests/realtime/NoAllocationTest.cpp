@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace
 {
 using perfstates::Preset;
@@ -153,7 +156,9 @@ TEST_F (AudioThreadAllocations, NoneWhileHostAutomationSwitchesInsideBlocks)
 }
 
 // MIDI learn assigns on the audio thread and moves parameters from there, including switches
-// whose bound functions rebuild things.
+// whose bound functions rebuild things. The blocks run on a thread of their own while the
+// message thread keeps its queue empty, as in a host: the framework then frees the queue's
+// storage, so a message posted from a block would have to allocate it again.
 TEST_F (AudioThreadAllocations, NoneWhenLearntControllersArriveInsideBlocks)
 {
     const std::pair<const juce::String*, int> learnt[] = {
@@ -166,19 +171,32 @@ TEST_F (AudioThreadAllocations, NoneWhenLearntControllersArriveInsideBlocks)
         driver.renderBlock (true);
 
     auto& state = p->pluginState;
-    testsupport::AllocationCounter::reset();
-    for (int b = 0; b < 400; ++b)
+    std::atomic<bool> finished { false };
+    std::size_t found = 0, bytes = 0;
+    std::thread audio ([&]
     {
-        driver.prepareBlock (true);
-        const auto& [id, controller] = learnt[(size_t) b % std::size (learnt)];
-        if (b < (int) std::size (learnt))
-            state.popupMenuResult (state.getParameter (*id), 1);  // learnt inside the next block
-        driver.midi.addEvent (juce::MidiMessage::controllerEvent (1 + b % 16, controller, (b * 37) % 128), b % 256);
+        testsupport::AllocationCounter::reset();
+        for (int b = 0; b < 400; ++b)
+        {
+            driver.prepareBlock (true);
+            const auto& [id, controller] = learnt[(size_t) b % std::size (learnt)];
+            if (b < (int) std::size (learnt))
+                state.popupMenuResult (state.getParameter (*id), 1);  // learnt inside the next block
+            driver.midi.addEvent (juce::MidiMessage::controllerEvent (1 + b % 16, controller, (b * 37) % 128), b % 256);
+            juce::Thread::sleep (1);
 
-        testsupport::ScopedAllocationCount scope;
-        driver.process();
-    }
-    EXPECT_EQ (testsupport::AllocationCounter::count(), 0u) << testsupport::AllocationCounter::bytes() << " bytes";
+            testsupport::ScopedAllocationCount scope;
+            driver.process();
+        }
+        found = testsupport::AllocationCounter::count();
+        bytes = testsupport::AllocationCounter::bytes();
+        finished = true;
+    });
+    while (! finished)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    audio.join();
+
+    EXPECT_EQ (found, 0u) << bytes << " bytes";
     for (const auto& [id, controller] : learnt)
         EXPECT_EQ (state.getParameter (*id).midiController, controller) << *id;
 }

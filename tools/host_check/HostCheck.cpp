@@ -241,6 +241,67 @@ std::vector<juce::AudioProcessorParameter*> automatable (juce::AudioPluginInstan
     return result;
 }
 
+/** A start-up preset that assigns CC 74 to the filter cutoff, in a content folder of its own:
+    hosts cannot choose "Midi Learn", but a preset can bring an assignment along. */
+juce::File contentFolderWithLearntCutoff()
+{
+    const auto folder = juce::File::createTempFile ("thumpvault-midi-learn");
+    folder.getChildFile ("Preset Banks").createDirectory();
+    ThumpvaultAudioProcessor maker;
+    auto& state = maker.pluginState;
+    state.midiControllers.assign (74, state.getParameter (FILTER_CUTOFF));
+    state.savePreset (folder.getChildFile ("Preset Banks/Init.808Preset"));
+    return folder;
+}
+
+/** The hosted value of the filter cutoff after a block that carries CC 74 at `value`. VST3 has no
+    controller events: the host turns the CC into a change of the plug-in's mapped parameter and
+    the wrapper back into MIDI, which is where MIDI learn finds it. */
+float cutoffAfterController (juce::AudioPluginInstance& plugin, juce::AudioProcessorParameter& cutoff, int value)
+{
+    juce::AudioBuffer<float> buffer (juce::jmax (2, plugin.getTotalNumOutputChannels()), 512);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::controllerEvent (3, 74, value), 5);
+    plugin.processBlock (buffer, midi);
+    midi.clear();
+    plugin.processBlock (buffer, midi);  // the host reads the plug-in's reported change
+    return cutoff.getValue();
+}
+
+void checkLearntControllerMovesParameter (juce::AudioPluginFormat& format, const juce::PluginDescription& description,
+                                          ThumpvaultAudioProcessor& reference)
+{
+    const auto previous = juce::SystemStats::getEnvironmentVariable ("THUMPVAULT_CONTENT_DIR", {});
+    const auto folder = contentFolderWithLearntCutoff();
+    ::setenv ("THUMPVAULT_CONTENT_DIR", folder.getFullPathName().toRawUTF8(), 1);
+    juce::String error;
+    auto plugin = format.createInstanceFromDescription (description, 48000.0, 512, error);
+    ::setenv ("THUMPVAULT_CONTENT_DIR", previous.toRawUTF8(), 1);
+
+    const auto isLV2 = format.getName() == "LV2";
+    juce::AudioProcessorParameter* cutoff = nullptr;
+    if (plugin != nullptr)
+        for (auto* p : automatable (*plugin))
+            if (hostedKey (*p, isLV2) == (isLV2 ? FILTER_CUTOFF : juce::String (reference.pluginState.getParameter (FILTER_CUTOFF).getParameterIndex())))
+                cutoff = p;
+
+    if (plugin != nullptr && cutoff != nullptr)
+    {
+        plugin->prepareToPlay (48000.0, 512);
+        const auto down = cutoffAfterController (*plugin, *cutoff, 0);
+        const auto up = cutoffAfterController (*plugin, *cutoff, 127);
+        const auto middle = cutoffAfterController (*plugin, *cutoff, 64);
+        check (down < 1.0e-4f && up > 0.9999f && std::abs (middle - 64.0f / 127.0f) < 0.01f,
+               "a learnt CC 74 moves the filter cutoff and the host sees it (0 -> " + juce::String (down, 4) + ", 127 -> "
+                   + juce::String (up, 4) + ", 64 -> " + juce::String (middle, 4) + ")");
+    }
+    else
+    {
+        check (false, "a learnt CC 74 moves the filter cutoff: " + (plugin == nullptr ? error : juce::String ("no cutoff parameter")));
+    }
+    folder.deleteRecursively();
+}
+
 void checkParameters (juce::AudioPluginInstance& plugin, juce::AudioProcessor& reference, bool isLV2)
 {
     std::map<juce::String, juce::AudioProcessorParameter*> hosted;
@@ -308,6 +369,7 @@ void checkPlugin (juce::AudioPluginFormat& format, const juce::PluginDescription
         checkDeclaredOrder (bundle, reference);
     checkNoteSounds (*plugin);
     checkPitchWheelBends (*plugin, reference.pluginState.getParameter (PITCH_BEND_RANGE).getRangedValue());
+    checkLearntControllerMovesParameter (format, description, reference);
 
     bool everyRateAndSize = true;
     for (double rate : { 44100.0, 48000.0, 96000.0 })
