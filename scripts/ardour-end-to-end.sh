@@ -82,7 +82,8 @@ run_export() {
 # that fault.
 ardour_heap_abort() {
     { [ "$1" = 134 ] || [ "$1" = 139 ]; } &&
-        grep -q -e 'double free or corruption' -e 'corrupted size vs. prev_size' -e 'free(): invalid'                 -e 'malloc(): ' -e 'malloc assertion failure' -e 'munmap_chunk(): invalid pointer' "$2"
+        grep -q -e 'double free or corruption' -e 'corrupted size vs. prev_size' -e 'free(): invalid' \
+                -e 'malloc(): ' -e 'malloc assertion failure' -e 'munmap_chunk(): invalid pointer' "$2"
 }
 
 # export_session SESSION-FOLDER OUT.wav LOG: status 0 when OUT is an export to measure. A stuck
@@ -109,7 +110,10 @@ export_session() {
             continue
         fi
         ardour_heap_abort "$status" "$log" || return "$status"
-        verdict="$(limit ardour7-lua -- "$measure_lua" inspect "$out" 2>&1 | quiet | tail -n 1)" || true
+        # The verdict line counts even when Ardour's Lua tool itself fails on its way out.
+        verdict="$({ limit ardour7-lua -- "$measure_lua" inspect "$out" 2>/dev/null || true; } \
+                   | grep -m 1 -E '^(clean|incomplete|ardour-wrap|bad)')" || true
+        verdict="${verdict:-not classified}"
         echo "        ardour7-export aborted ($(grep -m 1 -e 'free' -e 'corrupt' -e 'malloc' "$log")); its file: $verdict"
         case "$verdict" in
             clean) crashes=$((crashes + 1)); return 0 ;;
