@@ -6,6 +6,11 @@ void Amp::process (float* left, float* right, int numSamples)
     waveshaper.process (left, right, numSamples);
 }
 
+bool Amp::skipSilence (int numSamples) noexcept
+{
+    return overdrive.skipSilence (numSamples) && waveshaper.skipSilence (numSamples);
+}
+
 void Amp::setSampleRate (double newSampleRate)
 {
     overdrive.setSampleRate (newSampleRate);

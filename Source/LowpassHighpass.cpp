@@ -1,5 +1,7 @@
 #include "LowpassHighpass.h"
 
+#include "corvane_lib/dsp/Silence.h"
+
 namespace
 {
 constexpr float maxCutoff = 20000.0f;
@@ -95,14 +97,24 @@ void LowpassHighpass::process (float* left, float* right, int numSamples)
         processChunk (left + start, right + start, juce::jmin (chunk, numSamples - start), start);
 }
 
+LowpassHighpass::Controls LowpassHighpass::lowpassControls() const noexcept
+{
+    return { lowpassCutoff.load (std::memory_order_relaxed), lowpassResonance.load (std::memory_order_relaxed),
+             minLowpassCutoff, corvane::ModulationInput (modulationMatrix, lowpassCutoffDestination),
+             corvane::ModulationInput (modulationMatrix, lowpassResonanceDestination) };
+}
+
+LowpassHighpass::Controls LowpassHighpass::highpassControls() const noexcept
+{
+    return { highpassCutoff.load (std::memory_order_relaxed), highpassResonance.load (std::memory_order_relaxed),
+             minHighpassCutoff, corvane::ModulationInput (modulationMatrix, highpassCutoffDestination),
+             corvane::ModulationInput (modulationMatrix, highpassResonanceDestination) };
+}
+
 void LowpassHighpass::processChunk (float* left, float* right, int n, int modulationOffset) noexcept
 {
-    const Controls low { lowpassCutoff.load (std::memory_order_relaxed), lowpassResonance.load (std::memory_order_relaxed),
-                         minLowpassCutoff, corvane::ModulationInput (modulationMatrix, lowpassCutoffDestination),
-                         corvane::ModulationInput (modulationMatrix, lowpassResonanceDestination) };
-    const Controls high { highpassCutoff.load (std::memory_order_relaxed), highpassResonance.load (std::memory_order_relaxed),
-                          minHighpassCutoff, corvane::ModulationInput (modulationMatrix, highpassCutoffDestination),
-                          corvane::ModulationInput (modulationMatrix, highpassResonanceDestination) };
+    const auto low = lowpassControls();
+    const auto high = highpassControls();
     prepareCutoffs (lowpass, lowpassApplied, low, lowpassTransforms.data(), n, modulationOffset);
     prepareCutoffs (highpass, highpassApplied, high, highpassTransforms.data(), n, modulationOffset);
 
@@ -110,11 +122,54 @@ void LowpassHighpass::processChunk (float* left, float* right, int n, int modula
     for (int i = 0; i < n; ++i)
     {
         float frame[2] { left[i], right[i] };
-        stepLadder (lowpass, lowpassApplied, low, lowpassTransforms[(size_t) i], modulationOffset + i, frame);
-        stepLadder (highpass, highpassApplied, high, highpassTransforms[(size_t) i], modulationOffset + i, frame);
+        moveControls (lowpass, lowpassApplied, low, lowpassTransforms[(size_t) i], modulationOffset + i);
+        lowpass.processFrame (frame);
+        moveControls (highpass, highpassApplied, high, highpassTransforms[(size_t) i], modulationOffset + i);
+        highpass.processFrame (frame);
         left[i] = frame[0];
         right[i] = frame[1];
     }
+}
+
+bool LowpassHighpass::controlsMove (int numSamples) const noexcept
+{
+    // A routed modulation that stays at 0 sets the same cutoff and resonance sample after sample.
+    const auto held = [numSamples] (const corvane::ModulationInput& m)
+    { return ! m.isActive() || corvane::isSilent (m.data, juce::jmin (numSamples, m.length)); };
+    const auto still = [&] (const Ladder& ladder, const Applied& applied, const Controls& c)
+    {
+        if (ladder.isGliding() || ! held (c.cutoffModulation) || ! held (c.resonanceModulation))
+            return false;
+        const bool cutoffStill = c.cutoffModulation.isActive()
+                                     ? ladder.getCutoffTarget() == ladder.cutoffTransform (juce::jlimit (c.minCutoff, maxCutoff, c.cutoff + cutoffModulationHz (0.0f)))
+                                     : c.cutoff == applied.cutoff;
+        const float resonance = c.resonanceModulation.isActive() ? juce::jlimit (0.0f, maxResonance, c.resonance + 0.0f) : c.resonance;
+        return cutoffStill && resonance == applied.resonance;
+    };
+    return ! (still (lowpass, lowpassApplied, lowpassControls()) && still (highpass, highpassApplied, highpassControls()));
+}
+
+bool LowpassHighpass::skipSilence (int numSamples) noexcept
+{
+    if (! (lowpass.isEmpty() && highpass.isEmpty()))
+        return false;
+    if (numSamples <= chunk && ! controlsMove (numSamples))
+        return true;
+
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int n = juce::jmin (chunk, numSamples - start);
+        const auto low = lowpassControls();
+        const auto high = highpassControls();
+        prepareCutoffs (lowpass, lowpassApplied, low, lowpassTransforms.data(), n, start);
+        prepareCutoffs (highpass, highpassApplied, high, highpassTransforms.data(), n, start);
+        for (int i = 0; i < n; ++i)
+        {
+            moveControls (lowpass, lowpassApplied, low, lowpassTransforms[(size_t) i], start + i);
+            moveControls (highpass, highpassApplied, high, highpassTransforms[(size_t) i], start + i);
+        }
+    }
+    return true;
 }
 
 void LowpassHighpass::prepareCutoffs (Ladder& ladder, Applied& applied, const Controls& controls, float* transforms, int n,
@@ -136,8 +191,8 @@ void LowpassHighpass::prepareCutoffs (Ladder& ladder, Applied& applied, const Co
     }
 }
 
-void LowpassHighpass::stepLadder (Ladder& ladder, Applied& applied, const Controls& controls, float transform,
-                                  int modulationIndex, float* frame) noexcept
+void LowpassHighpass::moveControls (Ladder& ladder, Applied& applied, const Controls& controls, float transform,
+                                    int modulationIndex) noexcept
 {
     if (controls.cutoffModulation.isActive())
         ladder.setCutoffTransform (transform);
@@ -150,5 +205,4 @@ void LowpassHighpass::stepLadder (Ladder& ladder, Applied& applied, const Contro
         ladder.setResonance (resonance);
     }
     ladder.updateSmoothers();
-    ladder.processFrame (frame);
 }

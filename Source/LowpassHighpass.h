@@ -24,6 +24,8 @@ public:
 
     /** Prepares both ladders for two channels at the rate, in their 24 dB modes. */
     void setSampleRate (double newSampleRate) override;
+    /** Skips silence while both ladders are empty; cutoffs and resonances still move. */
+    bool skipSilence (int numSamples) noexcept override;
 
     void setLowpassCutoff (float hz) noexcept;
     void setHighpassCutoff (float hz) noexcept;
@@ -65,11 +67,16 @@ private:
 
     static constexpr int chunk = 256;
 
+    Controls lowpassControls() const noexcept;
+    Controls highpassControls() const noexcept;
     void processChunk (float* left, float* right, int n, int modulationOffset) noexcept;
+    /** Whether any cutoff or resonance would move over the next block (of at most one chunk). */
+    bool controlsMove (int numSamples) const noexcept;
     static void prepareCutoffs (Ladder& ladder, Applied& applied, const Controls& controls, float* transforms, int n,
                                 int modulationOffset) noexcept;
-    static void stepLadder (Ladder& ladder, Applied& applied, const Controls& controls, float transform,
-                            int modulationIndex, float* frame) noexcept;
+    /** The ladder's cutoff and resonance for one sample, and its glides one step on. */
+    static void moveControls (Ladder& ladder, Applied& applied, const Controls& controls, float transform,
+                              int modulationIndex) noexcept;
     static void apply (Ladder& ladder, Applied& applied, float cutoff, float resonance) noexcept;
 
     Applied lowpassApplied, highpassApplied;

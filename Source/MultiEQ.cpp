@@ -38,6 +38,18 @@ void MultiEQ::process (float* left, float* right, int numSamples)
         filters[(size_t) b].process (left, right, numSamples);
 }
 
+bool MultiEQ::skipSilence (int) noexcept
+{
+    // Empty memories stay empty on silence; the next processed block recomputes the coefficients.
+    for (int b = 0; b < numBands; ++b)
+    {
+        const auto& f = filters[(size_t) b];
+        if (f.s1Left != 0.0 || f.s2Left != 0.0 || f.s1Right != 0.0 || f.s2Right != 0.0)
+            return false;
+    }
+    return true;
+}
+
 void MultiEQ::process (juce::AudioBuffer<float>& buffer)
 {
     const int channels = buffer.getNumChannels();

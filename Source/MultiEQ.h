@@ -27,6 +27,8 @@ public:
     void process (float* left, float* right, int numSamples) override;
     /** Channels 0 and 1; a mono buffer has its one channel filtered. */
     void process (juce::AudioBuffer<float>& buffer) override;
+    /** Skips silence once every band's memories are empty. */
+    bool skipSilence (int numSamples) noexcept override;
     using corvane::AudioComponent::process;
 
     void setSampleRate (double newSampleRate) override;

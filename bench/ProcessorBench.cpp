@@ -34,7 +34,38 @@ void rateAndBlockGrid (benchmark::internal::Benchmark* b)
     b->MinTime (0.3);
 }
 
+/** Every effect on, after the note has ended and every tail has died away (exactly 0): effects at
+    rest skip the silent blocks. Compare with wholeProcessor/Idle. */
+void afterNote (benchmark::State& state)
+{
+    const double rate = (double) state.range (0);
+    const int block = (int) state.range (1);
+    auto processor = perfstates::makeProcessor (Preset::worstRealistic, perfbench::content());
+    perfstates::Driver driver (*processor, rate, block, false);
+    const auto renderFor = [&] (double seconds, const juce::MidiMessage& first)
+    {
+        driver.prepareBlock (false);
+        driver.midi.addEvent (first, 0);
+        driver.process();
+        for (int b = 0; b < (int) (seconds * rate / block); ++b)
+            driver.renderBlock();
+    };
+    renderFor (0.3, juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100));
+    // The compressor's double-precision followers take longest to reach exactly 0.
+    renderFor (8.0, juce::MidiMessage::noteOff (1, 36));
+    if (processor->effectRack->silentBlocksSkipped == 0)
+        state.SkipWithError ("no effect is at rest");
+
+    for (auto _ : state)
+    {
+        driver.renderBlock();
+        benchmark::DoNotOptimize (driver.output().getReadPointer (0));
+    }
+    perfbench::reportRealtime (state, block, rate);
+}
+
 BENCHMARK_CAPTURE (wholeProcessor, StartUp, Preset::startUp)->Apply (rateAndBlockGrid);
 BENCHMARK_CAPTURE (wholeProcessor, Worst, Preset::worstRealistic)->Apply (rateAndBlockGrid);
 BENCHMARK_CAPTURE (wholeProcessor, Idle, Preset::idle)->Apply (rateAndBlockGrid);
+BENCHMARK (afterNote)->Apply (rateAndBlockGrid);
 } // namespace

@@ -58,4 +58,9 @@ void AudioComponent::setSampleRate (double newSampleRate)
 
 void AudioComponent::setModulationMatrix (ModulationMatrix* matrix) { modulationMatrix = matrix; }
 
+bool AudioComponent::skipSilence (int) noexcept
+{
+    return false;
+}
+
 } // namespace corvane

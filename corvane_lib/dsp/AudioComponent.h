@@ -28,6 +28,11 @@ public:
     /** Ignores rates that are not positive and finite. */
     virtual void setSampleRate (double newSampleRate);
     virtual void setModulationMatrix (ModulationMatrix* matrix);
+    /** Called instead of process (left, right, n) when the block coming in is silent. A
+        component whose state silence would leave exactly as it is moves its controls on by n
+        samples, leaves the block silent and returns true; otherwise it returns false and is
+        processed as usual. The default always processes. */
+    virtual bool skipSilence (int numSamples) noexcept;
 
     juce::String name;
     /** Written on the message thread, read on the audio thread. */

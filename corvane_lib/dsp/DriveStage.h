@@ -24,6 +24,14 @@ public:
     int destination = 0;
 
 protected:
+    /** Moves the drive ramp on by n samples exactly as n reads would. */
+    void advanceDrive (int numSamples) noexcept
+    {
+        if (drive.isSmoothing())
+            for (int i = 0; i < numSamples; ++i)
+                drive.getNextValue();
+    }
+
     std::atomic<float> amount { 1.0f };
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> drive { 1.0f };
 };

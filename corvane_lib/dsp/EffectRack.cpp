@@ -1,5 +1,7 @@
 #include "EffectRack.h"
 
+#include "Silence.h"
+
 namespace corvane
 {
 EffectRack::~EffectRack()
@@ -48,7 +50,20 @@ void EffectRack::process (float* left, float* right, int numSamples)
 {
     if (left == nullptr || right == nullptr || numSamples <= 0)
         return;
-    forEachInOrder ([=] (AudioComponent& e) { e.process (left, right, numSamples); });
+
+    // Silence passes effects at rest untouched; they only move their controls on. An effect that
+    // runs may still leave silence for the next one.
+    bool silent = skipSilentEffects && isSilent (left, right, numSamples);
+    forEachInOrder ([&] (AudioComponent& e)
+    {
+        if (silent && e.skipSilence (numSamples))
+        {
+            ++silentBlocksSkipped;
+            return;
+        }
+        e.process (left, right, numSamples);
+        silent = silent && isSilent (left, right, numSamples);
+    });
 }
 
 void EffectRack::process (juce::AudioBuffer<float>& buffer)

@@ -36,6 +36,12 @@ public:
     /** Guards adding effects and switching them; never taken by the audio thread. */
     juce::CriticalSection lock;
 
+    /** Off, every enabled effect processes every block: the reference the shortcut is tested
+        against. */
+    bool skipSilentEffects = true;
+    /** Effect blocks skipped on silence so far; tests and benchmarks read it. */
+    std::uint64_t silentBlocksSkipped = 0;
+
 protected:
     template <typename Call>
     void forEachInOrder (Call&& call);

@@ -156,4 +156,15 @@ void ExoCompressor::process (float* left, float* right, int numSamples)
     lastReductionDb.store (reduction, std::memory_order_relaxed);
 }
 
+bool ExoCompressor::skipSilence (int) noexcept
+{
+    // Empty followers and delay stay empty on silence and give silence out. A modulated threshold
+    // can show a reduction even on silence, so that case runs.
+    if (followerLeft.value != 0.0 || followerRight.value != 0.0 || delayedLeft != 0.0f || delayedRight != 0.0f
+        || ModulationInput (modulationMatrix, thresholdDestination).isActive())
+        return false;
+    lastReductionDb.store (0.0f, std::memory_order_relaxed);
+    return true;
+}
+
 } // namespace corvane

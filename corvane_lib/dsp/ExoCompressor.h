@@ -33,6 +33,8 @@ public:
     float getThresholdDecibels() const noexcept { return thresholdDb.load(); }
     float getRatio() const noexcept { return ratio.load(); }
     /** Gain reduction of the latest sample, in dB (0 or negative). */
+    /** Skips silence once the followers and the delay are empty. */
+    bool skipSilence (int numSamples) noexcept override;
     float getLastReductionDecibels() const noexcept { return lastReductionDb.load (std::memory_order_relaxed); }
 
     /** Clears the followers and the one-sample delay. */

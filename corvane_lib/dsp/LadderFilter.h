@@ -148,6 +148,20 @@ public:
         gain2 = std::pow (drive2, -2.642f) * 0.6103f + 0.3903f;
     }
 
+    /** True when every stage of every channel holds exactly 0: silence in then gives silence
+        out and leaves it so, whatever the coefficients. */
+    bool isEmpty() const noexcept
+    {
+        for (const auto& stage : state)
+            for (int c = 0; c < numChannels; ++c)
+                if (stage[c] != 0.0f)
+                    return false;
+        return true;
+    }
+
+    float getCutoffTarget() const noexcept { return cutoffGlide.getTargetValue(); }
+    bool isGliding() const noexcept { return cutoffGlide.isSmoothing() || resonanceGlide.isSmoothing(); }
+
     /** Moves both glides on by one sample; call once before each frame. */
     void updateSmoothers() noexcept
     {

@@ -1,6 +1,7 @@
 #include "MegaChorus.h"
 
 #include "ModulationMatrix.h"
+#include "Silence.h"
 
 namespace corvane
 {
@@ -47,6 +48,7 @@ void MegaChorus::setSampleRate (double newSampleRate)
     lfo.setSampleRate (newSampleRate);
     lfo2.setSampleRate (newSampleRate);
     lfoRate = -1.0f;
+    silentRun = 0;
 
     for (auto* line : { &lineA, &lineB, &lineC })
     {
@@ -149,7 +151,9 @@ void MegaChorus::processChunk (float* left, float* right, int n, int modulationO
         right[i] -= lowRight;
     }
 
+    bool linesTakeSilence = isSilent (left, right, n);
     slowChorus.process (left, right, n);
+    linesTakeSilence = linesTakeSilence && isSilent (left, right, n);
 
     // 2. The main chorus: settings and LFO phases sample by sample, the sines in one vector pass,
     //    then the taps.
@@ -215,11 +219,91 @@ void MegaChorus::processChunk (float* left, float* right, int n, int modulationO
         lastCentre = centre;
     }
 
+    linesTakeSilence = linesTakeSilence && isSilent (left, right, n);
+    silentRun = linesTakeSilence ? juce::jmin (silentRun + n, 1 << 30) : 0;
     fastChorus.process (left, right, n);
 
     // 3. The dry low band goes back in.
     juce::FloatVectorOperations::add (left, lowBandLeft.data(), n);
     juce::FloatVectorOperations::add (right, lowBandRight.data(), n);
+}
+
+int MegaChorus::longestLine() const noexcept
+{
+    int longest = 0;
+    for (auto* line : { &lineA, &lineB, &lineC, &slowChorus.left, &slowChorus.right, &slowChorus.centre,
+                        &fastChorus.left, &fastChorus.right, &fastChorus.centre })
+        longest = juce::jmax (longest, line->getSize());
+    return longest;
+}
+
+float MegaChorus::steadyRate (int numSamples) const noexcept
+{
+    const ModulationInput mRate (modulationMatrix, rateDestination);
+    if (rate.isSmoothing() || (mRate.isActive() && ! isSilent (mRate.data, juce::jmin (numSamples, mRate.length))))
+        return -1.0f;
+    return juce::jlimit (0.00001f, 4.0f, rate.getTargetValue());
+}
+
+void MegaChorus::advanceLFOs (int numSamples) noexcept
+{
+    // Six independent phases stepped together, each exactly as its own advance() steps it.
+    Oscillator* lfos[] { &lfo.sineShape, &lfo2, &slowChorus.lfo, &slowChorus.lfo2, &fastChorus.lfo, &fastChorus.lfo2 };
+    constexpr int count = 6;
+    double phase[count], increment[count];
+    bool plain = true;
+    for (int k = 0; k < count; ++k)
+    {
+        phase[k] = lfos[k]->phase;
+        increment[k] = lfos[k]->increment;
+        plain = plain && phase[k] >= 0.0 && phase[k] < 1.0 && increment[k] >= 0.0 && increment[k] < 1.0;
+    }
+
+    // With phases in [0, 1) and increments in [0, 1), a step only ever wraps down once, which is
+    // all Oscillator::nextPhase would do; anything else takes its full path.
+    if (plain)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            for (int k = 0; k < count; ++k)
+            {
+                const double p = phase[k] + increment[k];
+                phase[k] = p >= 1.0 ? p - 1.0 : p;
+            }
+    }
+    else
+    {
+        for (int i = 0; i < numSamples; ++i)
+            for (int k = 0; k < count; ++k)
+                phase[k] = Oscillator::nextPhase (phase[k], increment[k]);
+    }
+
+    for (int k = 0; k < count; ++k)
+        lfos[k]->phase = phase[k];
+}
+
+bool MegaChorus::skipSilence (int numSamples) noexcept
+{
+    // Lines holding only silence, an empty low band and a silent input give silence out; what
+    // still moves is the LFOs, and a rate change their first sample would pick up.
+    if (numSamples > maxChunk || silentRun < longestLine() || lowLeft != 0.0f || lowRight != 0.0f
+        || &lfo.getCurrentShape() != &lfo.sineShape)
+        return false;
+
+    pickUpSettings();
+    const float r = steadyRate (numSamples);
+    if (r < 0.0f || depth.isSmoothing() || mix.isSmoothing())
+        return false;
+    if (! (slowChorus.settleForSilence() && fastChorus.settleForSilence()))
+        return false;
+    if (r != lfoRate)
+    {
+        lfoRate = r;
+        lfo.getCurrentShape().setFrequency (r);
+        lfo2.setFrequency (0.5 * r);
+    }
+    advanceLFOs (numSamples);
+    silentRun = juce::jmin (silentRun + numSamples, 1 << 30);
+    return true;
 }
 
 } // namespace corvane

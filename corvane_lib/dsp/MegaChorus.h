@@ -27,6 +27,9 @@ public:
     void process (float* left, float* right, int numSamples) override;
     using AudioComponent::process;
     void setSampleRate (double newSampleRate) override;
+    /** Skips silence once every delay line has taken in nothing but silence for its whole
+        length; the LFOs still move, sample by sample. */
+    bool skipSilence (int numSamples) noexcept override;
 
     /** Hertz, applied at once. */
     void setRate (float hz) noexcept;
@@ -64,6 +67,10 @@ private:
     void processChunk (float* left, float* right, int numSamples, int modulationOffset) noexcept;
     void pickUpSettings() noexcept;
     void updateCoefficient() noexcept;
+    int longestLine() const noexcept;
+    /** The main chorus's LFO rate when it holds still over the block, else a negative value. */
+    float steadyRate (int numSamples) const noexcept;
+    void advanceLFOs (int numSamples) noexcept;
 
     std::atomic<float> rateHz { 0.14f }, depthMs { 5.0f }, mixAmount { 0.0f }, crossoverHz { 20.0f };
     std::atomic<float> crossoverBase { 0.0f };
@@ -72,6 +79,8 @@ private:
     float lowLeft = 0.0f, lowRight = 0.0f;
     float lastLeft = 0.0f, lastRight = 0.0f, lastCentre = 0.0f;
     float lfoRate = -1.0f;
+    /** Samples in a row that every line has taken in as silence. */
+    int silentRun = 0;
     std::array<float, maxChunk> lowBandLeft {}, lowBandRight {};
     /** The main chorus's per-sample settings and LFO phases, worked out before its taps. */
     struct Scratch

@@ -35,6 +35,21 @@ public:
 
     static double wrapPhase (double p) noexcept;
 
+    /** The phase one sample on: what advancePhase() does, for callers that step many
+        oscillators' phases together. */
+    static double nextPhase (double p, double increment) noexcept
+    {
+        p += increment;
+        if (p >= 1.0)
+            p -= 1.0;
+        else if (p < 0.0)
+            p += 1.0;
+
+        if (! (p >= 0.0 && p < 1.0))
+            p = wrapPhase (p);
+        return p;
+    }
+
     const double twoPi = juce::MathConstants<double>::twoPi;
     double increment = 440.0 / 44100.0;
     /** Note number last used to set the frequency; written by callers. */
@@ -46,17 +61,7 @@ public:
 
 protected:
     /** Advances and wraps the phase; tolerates callers writing any value into `phase`. */
-    void advancePhase() noexcept
-    {
-        phase += increment;
-        if (phase >= 1.0)
-            phase -= 1.0;
-        else if (phase < 0.0)
-            phase += 1.0;
-
-        if (! (phase >= 0.0 && phase < 1.0))
-            phase = wrapPhase (phase);
-    }
+    void advancePhase() noexcept { phase = nextPhase (phase, increment); }
 };
 
 } // namespace corvane

@@ -40,4 +40,11 @@ void Overdrive::process (float* left, float* right, int numSamples)
     }
 }
 
+bool Overdrive::skipSilence (int numSamples) noexcept
+{
+    pickUpAmount();
+    advanceDrive (numSamples);
+    return true;
+}
+
 } // namespace corvane

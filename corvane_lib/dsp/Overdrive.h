@@ -13,6 +13,8 @@ public:
     float process (float sample) override;
     void process (float* left, float* right, int numSamples) override;
     using AudioComponent::process;
+    /** tanh keeps silence silent: only the drive ramp moves. */
+    bool skipSilence (int numSamples) noexcept override;
 
     float offset = 0.0f;
 

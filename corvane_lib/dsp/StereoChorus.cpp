@@ -83,4 +83,18 @@ void StereoChorus::processChunk (float* l, float* r, int n) noexcept
     }
 }
 
+bool StereoChorus::settleForSilence() noexcept
+{
+    if (rate.isSmoothing() || depth.isSmoothing() || mix.isSmoothing())
+        return false;
+    const float rt = rate.getTargetValue();
+    if (rt != lastRate)
+    {
+        lastRate = rt;
+        lfo.setFrequency (rt);
+        lfo2.setFrequency (0.75 * rt);
+    }
+    return true;
+}
+
 } // namespace corvane

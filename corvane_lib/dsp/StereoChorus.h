@@ -25,6 +25,11 @@ public:
     void setMix (float amount) noexcept { mix.setCurrentAndTargetValue (juce::jlimit (0.0f, 1.0f, amount)); }
     float getMix() const noexcept { return mix.getTargetValue(); }
 
+    /** Before a block of silence that the owner skips: applies the rate the block's first sample
+        would apply and tells whether the settings hold still, in which case only the two LFO
+        phases move over the block. */
+    bool settleForSilence() noexcept;
+
     float offset = 0.0f;
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> depth, rate, mix;
     InterpolatedDelay left, right, centre;

@@ -65,4 +65,16 @@ void Waveshaper::processChunk (float* left, float* right, int n, const Modulatio
             }
 }
 
+bool Waveshaper::skipSilence (int numSamples) noexcept
+{
+    // Below an amount of 1 processing leaves the ramp where it is, so skipping does too.
+    const float a = amount.load (std::memory_order_relaxed);
+    if (a > 1.0f)
+    {
+        drive.setTargetValue (a);
+        advanceDrive (numSamples);
+    }
+    return true;
+}
+
 } // namespace corvane

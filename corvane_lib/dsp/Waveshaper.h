@@ -15,6 +15,8 @@ class Waveshaper : public DriveStage
 public:
     void process (float* left, float* right, int numSamples) override;
     using AudioComponent::process;
+    /** The stages keep silence silent: only the drive ramp moves. */
+    bool skipSilence (int numSamples) noexcept override;
 
     int numStages = 6;
     bool alternatePolarity = true;

@@ -143,6 +143,39 @@ TEST (LadderFilter, ABlockOfCutoffTransformsEqualsSettingEachCutoff)
     }
 }
 
+// The low/high-pass stage skips silence while its ladders are empty: that is exact only if an
+// empty ladder turns silence into silence and stays empty, in every mode and while it glides.
+TEST (LadderFilter, AnEmptyLadderKeepsSilenceSilentAndStaysEmpty)
+{
+    EXPECT_EQ (corvane::LadderSaturation::get() (0.0f), 0.0f) << "the table's middle reads exactly 0";
+    for (auto mode : { Mode::LPF12, Mode::HPF12, Mode::BPF12, Mode::LPF24, Mode::HPF24, Mode::BPF24 })
+    {
+        corvane::LadderFilter<2> ladder;
+        ladder.prepare (48000.0);
+        ladder.setMode (mode);
+        ladder.setResonance (1.0f);
+        ladder.setDrive (5.0f);
+        ladder.setCutoffFrequencyHz (3000.0f);
+        ASSERT_TRUE (ladder.isEmpty());
+        for (int i = 0; i < 500; ++i)
+        {
+            ladder.setCutoffFrequencyHz (3000.0f + (float) i);
+            ladder.updateSmoothers();
+            float frame[2] {};
+            ladder.processFrame (frame);
+            ASSERT_EQ (frame[0], 0.0f);
+            ASSERT_EQ (frame[1], 0.0f);
+        }
+        EXPECT_TRUE (ladder.isEmpty());
+        EXPECT_TRUE (ladder.isGliding());
+
+        float frame[2] { 0.5f, -0.5f };
+        ladder.updateSmoothers();
+        ladder.processFrame (frame);
+        EXPECT_FALSE (ladder.isEmpty());
+    }
+}
+
 TEST (LadderFilter, ResetEmptiesTheStagesAndEndsTheGlides)
 {
     corvane::LadderFilter<1> ladder, fresh;

@@ -1,0 +1,81 @@
+// Effects at rest skip silent blocks. Skipping must change nothing: a note after a long silence
+// sounds exactly, sample for sample, as it does when every effect processes every silent block.
+
+#include "ReferenceScenarios.h"
+
+namespace
+{
+using perfstates::Preset;
+
+class SilenceShortcut : public referencescenarios::WithPerformanceContent {};
+
+struct Render
+{
+    juce::AudioBuffer<float> audio;
+    std::uint64_t skipped = 0;
+};
+
+/** Every effect on (the worst-case preset, its sequencer playing while a key is down): a note, a
+    silence long enough for every tail to reach exact zero, then two more notes. */
+Render renderNoteSilenceNote (const juce::File& content, double rate, int block, bool shortcut)
+{
+    auto p = perfstates::makeProcessor (Preset::worstRealistic, content);
+    p->effectRack->skipSilentEffects = shortcut;
+    p->setRateAndBufferSizeDetails (rate, block);
+    p->prepareToPlay (rate, block);
+
+    const std::tuple<double, int, bool> keys[] { { 0.0, 36, true }, { 0.3, 36, false }, { 7.5, 36, true },
+                                                 { 7.8, 36, false }, { 7.9, 43, true }, { 8.1, 43, false } };
+    const auto total = (int) (8.3 * rate) / block * block;
+    Render r;
+    r.audio.setSize (2, total);
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    for (int position = 0; position < total; position += block)
+    {
+        buffer.clear();
+        midi.clear();
+        for (auto [time, note, on] : keys)
+            if (const auto at = (int) std::llround (time * rate) - position; at >= 0 && at < block)
+                midi.addEvent (on ? juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, note), at);
+        p->processBlock (buffer, midi);
+        for (int c = 0; c < 2; ++c)
+            r.audio.copyFrom (c, position, buffer, c, 0, block);
+    }
+    r.skipped = p->effectRack->silentBlocksSkipped;
+    return r;
+}
+
+int tenthOfASecond (double rate) { return (int) (0.1 * rate); }
+
+TEST_F (SilenceShortcut, NotesAfterSkippedSilenceSoundExactlyAsWithout)
+{
+    struct Case { double rate; int block; };
+    for (const auto c : { Case { 48000.0, 128 }, Case { 44100.0, 32 }, Case { 96000.0, 512 } })
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, block " + juce::String (c.block));
+        const auto reference = renderNoteSilenceNote (content, c.rate, c.block, false);
+        const auto shortcut = renderNoteSilenceNote (content, c.rate, c.block, true);
+        EXPECT_EQ (reference.skipped, 0u);
+        // Compressor, equaliser, chorus and low/high-pass all rest for more than the last second.
+        EXPECT_GT (shortcut.skipped, (std::uint64_t) (4.0 * c.rate / c.block)) << "the shortcut never engaged";
+
+        const auto second = (int) (7.5 * c.rate);
+        // This preset plays quietly in the test content folder (as in the recorded references);
+        // what matters is that the later notes sound at all after exact silence.
+        EXPECT_GT (reference.audio.getMagnitude (second, (int) (0.3 * c.rate)), 1.0e-6f) << "the second note sounds";
+        EXPECT_EQ (reference.audio.getMagnitude (second - tenthOfASecond (c.rate), tenthOfASecond (c.rate)), 0.0f) << "silence before it";
+        int differing = 0, first = -1;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < reference.audio.getNumSamples(); ++i)
+                if (reference.audio.getSample (ch, i) != shortcut.audio.getSample (ch, i))
+                {
+                    ++differing;
+                    if (first < 0)
+                        first = i;
+                }
+        EXPECT_EQ (differing, 0) << "first at sample " << first;
+    }
+}
+
+} // namespace
