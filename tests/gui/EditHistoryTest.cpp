@@ -128,6 +128,15 @@ TEST_F (EditHistoryTest, EveryKindOfEditIsOneStepThatUndoAndRedoRestoreExactly)
               auto* rows = guitest::findChildOfType<DestinationsComponent> (*tabs);
               dragHandleOntoKnob (rows->getDestinationButton (0), control (FILTER_CUTOFF));
           } },
+        { "matrix menu", [&]
+          {
+              // The routing made above, removed from the knob's own menu. The menu runs its own
+              // loop inside the click, so the choice is made from a timer.
+              bool picked = false;
+              juce::Timer::callAfterDelay (300, [&] { picked = guitest::PopupMenus::pick ("Remove All Modulation Sources"); });
+              mouse.rightClick (control (FILTER_CUTOFF), { 10.0f, 10.0f });
+              ASSERT_TRUE (guitest::pumpUntil ([&] { return picked; }));
+          } },
         { "envelope point", [&]
           {
               tabs->setTabToShow (0);
