@@ -153,7 +153,7 @@ bool LowpassHighpass::skipSilence (int numSamples) noexcept
 {
     if (! (lowpass.isEmpty() && highpass.isEmpty()))
         return false;
-    if (numSamples <= chunk && ! controlsMove (numSamples))
+    if (! controlsMove (numSamples))
         return true;
 
     for (int start = 0; start < numSamples; start += chunk)

@@ -70,7 +70,7 @@ private:
     Controls lowpassControls() const noexcept;
     Controls highpassControls() const noexcept;
     void processChunk (float* left, float* right, int n, int modulationOffset) noexcept;
-    /** Whether any cutoff or resonance would move over the next block (of at most one chunk). */
+    /** Whether any cutoff or resonance would move over the next block. */
     bool controlsMove (int numSamples) const noexcept;
     static void prepareCutoffs (Ladder& ladder, Applied& applied, const Controls& controls, float* transforms, int n,
                                 int modulationOffset) noexcept;
