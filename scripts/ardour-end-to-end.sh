@@ -125,6 +125,19 @@ export_session() {
     return "$status"
 }
 
+# measure SECONDS LOG ARGUMENTS...: tests/ardour/measure.lua on exports; true when it closed with
+# "OK". Ardour's Lua tool, even with no session and no plug-in loaded, now and then corrupts its
+# own heap on its way out (glibc aborts it in its exit handlers), so its closing line counts,
+# not its exit status.
+measure() {
+    local seconds="$1" log="$2"
+    shift 2
+    { timeout -k 10 "$seconds" ardour7-lua -- "$measure_lua" "$@" 2>&1 || true; } | quiet >"$log"
+    grep -q '^OK$' "$log" && return 0
+    grep -q 'check(s) failed$' "$log" || echo "        measuring did not finish: $(tail -n 1 "$log")"
+    return 1
+}
+
 # Ardour's tools print their progress on one line with carriage returns; keep the logs readable.
 quiet() { tr '\r' '\n' | grep -v -e '^\[WARNING\]: Falling back to Reasonable Synth' -e '^Butler drops pool trash' -e '^\* Exporting Audio' || true; }
 
@@ -154,7 +167,8 @@ run_format() {
         fi
     fi
 
-    if limit ardour7-lua -- "$session_lua" create "$dir/bass" bass "$format" 2>&1 | quiet >"$dir/create.log" &&
+    # As with measuring, the closing "OK" counts, not the exit status of Ardour's Lua tool.
+    if { limit ardour7-lua -- "$session_lua" create "$dir/bass" bass "$format" 2>&1 || true; } | quiet >"$dir/create.log" &&
        grep -q '^OK$' "$dir/create.log"; then
         pass "session with a default MIDI track, the instrument and two notes: $(grep '^track' "$dir/create.log")"
     else
@@ -167,7 +181,7 @@ run_format() {
         fail "ardour7-export renders the session (status $status)"; sed 's/^/        /' "$dir/export-1.log"; return
     fi
     pass "ardour7-export renders the session"
-    if limit ardour7-lua -- "$measure_lua" "$dir/first.wav" 2>&1 | quiet >"$dir/measure.log"; then
+    if measure 120 "$dir/measure.log" "$dir/first.wav"; then
         pass "the export sounds right"
     else
         fail "the export sounds right"
@@ -189,10 +203,8 @@ run_format() {
     status=0
     if [ ${#others[@]} -gt 0 ]; then
         # About a second of Lua per file; a busy machine needs several times that.
-        timeout -k 10 $((120 + 10 * ${#others[@]})) ardour7-lua -- "$measure_lua" "$dir/first.wav" "${others[@]}" 2>&1 \
-            | quiet >"$dir/repeat.log" || status=$?
+        measure $((120 + 10 * ${#others[@]})) "$dir/repeat.log" "$dir/first.wav" "${others[@]}" || status=1
         grep -e '^FAIL' "$dir/repeat.log" | sed 's/^/        /' || true
-        [ "$status" != 124 ] || echo "        measuring the exports took too long"
     fi
     if [ "$crashed" = 0 ] && [ "$status" = 0 ]; then
         pass "$exports exports in a row, each clean, in tune on both channels and as loud as the first$(ardour_faults_note)"
@@ -208,16 +220,15 @@ run_format() {
         return
     fi
     mkdir -p "$dir/quieter"
-    if limit ardour7-lua -- "$session_lua" create "$dir/quieter/bass" bass "$format" "Master Gain" "$gain_position" 2>&1 \
-           | quiet >"$dir/set.log" && grep -q '^OK$' "$dir/set.log"; then
+    if { limit ardour7-lua -- "$session_lua" create "$dir/quieter/bass" bass "$format" "Master Gain" "$gain_position" 2>&1 \
+             || true; } | quiet >"$dir/set.log" && grep -q '^OK$' "$dir/set.log"; then
         pass "the same session with $(grep '^parameter' "$dir/set.log"), saved"
     else
         fail "the same session with the master gain changed"; sed 's/^/        /' "$dir/set.log"; return
     fi
     status=0
     export_session "$dir/quieter/bass" "$dir/quieter.wav" "$dir/export-quieter.log" || status=$?
-    if [ "$status" = 0 ] && limit ardour7-lua -- "$measure_lua" "$dir/quieter.wav" compare "$dir/first.wav" "$gain_change_db" \
-                              2>&1 | quiet >"$dir/quieter.log"; then
+    if [ "$status" = 0 ] && measure 120 "$dir/quieter.log" "$dir/quieter.wav" compare "$dir/first.wav" "$gain_change_db"; then
         pass "the reopened session sounds ${gain_change_db#-} dB quieter at the same pitch"
     else
         fail "the reopened session sounds ${gain_change_db#-} dB quieter at the same pitch (export status $status)"
