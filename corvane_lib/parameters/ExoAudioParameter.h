@@ -44,12 +44,8 @@ public:
     //== host side ============================================================
     float getValue() const override;
     void setValue (float newValue) override;
-    /** Schedules the update of the bound controls and listeners (when they follow the value).
-        Off the message thread it only marks them stale: posting a message can allocate (the
-        framework's Linux queue frees its storage whenever it empties), so the audio thread
-        leaves the post to refreshStaleControls(). */
-    void refreshControls();
-    /** Message thread: schedules the control update a change on another thread asked for. */
+    /** Message thread: schedules the control update a change on another thread asked for
+        (see refreshControls). */
     void refreshStaleControls();
     float getDefaultValue() const override;
     juce::String getName (int maximumStringLength) const override;
@@ -164,6 +160,11 @@ protected:
 private:
     void initialiseStorage();
     void callBoundFunctions();
+    /** Schedules the update of the bound controls and listeners (when they follow the value).
+        Off the message thread it only marks them stale: posting a message can allocate (the
+        framework's Linux queue frees its storage whenever it empties), so the audio thread
+        leaves the post to refreshStaleControls(). */
+    void refreshControls();
     void updateControls();
     void updateControl (juce::Slider*, juce::Button*, juce::ComboBox*, float ranged);
     void updateTooltips();

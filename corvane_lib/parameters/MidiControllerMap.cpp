@@ -20,14 +20,6 @@ void MidiControllerMap::arm (ExoAudioParameter& p)
         p.awaitingController = true;
         armed.store (&p);
     }
-    ++changeCount;
-}
-
-void MidiControllerMap::disarm()
-{
-    const juce::SpinLock::ScopedLockType lock (editLock);
-    disarmUnderLock();
-    ++changeCount;
 }
 
 void MidiControllerMap::disarmUnderLock() noexcept
@@ -45,7 +37,6 @@ void MidiControllerMap::forget (ExoAudioParameter& p)
         if (controllers[(size_t) c].load() == &p)
             releaseUnderLock (c);
     p.midiController = -1;
-    ++changeCount;
 }
 
 bool MidiControllerMap::assign (int controller, ExoAudioParameter& p)
@@ -58,14 +49,6 @@ bool MidiControllerMap::assign (int controller, ExoAudioParameter& p)
     return true;
 }
 
-void MidiControllerMap::clear()
-{
-    const juce::SpinLock::ScopedLockType lock (editLock);
-    for (int c = 0; c < numControllers; ++c)
-        releaseUnderLock (c);
-    ++changeCount;
-}
-
 void MidiControllerMap::assignUnderLock (int controller, ExoAudioParameter& p) noexcept
 {
     for (int c = 0; c < numControllers; ++c)
@@ -75,7 +58,6 @@ void MidiControllerMap::assignUnderLock (int controller, ExoAudioParameter& p) n
     if (auto* previous = controllers[(size_t) controller].exchange (&p); previous != nullptr && previous != &p)
         previous->midiController = -1;
     p.midiController = controller;
-    ++changeCount;
 }
 
 void MidiControllerMap::releaseUnderLock (int controller) noexcept
@@ -174,7 +156,6 @@ void MidiControllerMap::readXml (const juce::XmlElement& element, const juce::Ar
             if (p->getID() == id)
                 assignUnderLock (controller, *p);
     }
-    ++changeCount;
 }
 
 } // namespace corvane

@@ -38,24 +38,20 @@ public:
     /** Waits for the next controller on behalf of p; asking again for the armed one disarms.
         Arming another replaces the one waiting. */
     void arm (ExoAudioParameter& p);
-    void disarm();
-    ExoAudioParameter* getArmed() const noexcept { return armed.load(); }
     /** Removes p's controller; also stops waiting for one on its behalf. */
     void forget (ExoAudioParameter& p);
     /** Gives the controller to p, taking it from whichever parameter had it. False (and no
         change) for a controller that is not learnable. */
     bool assign (int controller, ExoAudioParameter& p);
-    void clear();
 
     ExoAudioParameter* getParameterFor (int controller) const noexcept;
     /** In controller order. */
     std::vector<Assignment> getAssignments() const;
-    /** Counts every change of the map, so displays can tell when to refresh. */
-    int getChangeCount() const noexcept { return changeCount.load(); }
 
     //== audio thread =========================================================
-    /** Learns and applies the block's controller messages, on any channel. Neither allocates
-        nor waits. */
+    /** Learns and applies the block's controller messages, on any channel. Allocates nothing
+        and never waits for the editor; the parameter changes take the path host automation
+        takes. */
     void handleMidi (const juce::MidiBuffer& midi) noexcept;
 
     //== documents ============================================================
@@ -74,7 +70,6 @@ private:
 
     std::array<std::atomic<ExoAudioParameter*>, numControllers> controllers {};
     std::atomic<ExoAudioParameter*> armed { nullptr };
-    std::atomic<int> changeCount { 0 };
     /** Serialises changes of the map. The audio thread only ever tries it: when the editor is
         changing the map, the armed parameter learns from the next controller instead. */
     juce::SpinLock editLock;
