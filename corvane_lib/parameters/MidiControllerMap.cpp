@@ -58,12 +58,16 @@ void MidiControllerMap::assignUnderLock (int controller, ExoAudioParameter& p) n
     if (auto* previous = controllers[(size_t) controller].exchange (&p); previous != nullptr && previous != &p)
         previous->midiController = -1;
     p.midiController = controller;
+    ++assignmentChanges;
 }
 
 void MidiControllerMap::releaseUnderLock (int controller) noexcept
 {
     if (auto* previous = controllers[(size_t) controller].exchange (nullptr))
+    {
         previous->midiController = -1;
+        ++assignmentChanges;
+    }
 }
 
 ExoAudioParameter* MidiControllerMap::getParameterFor (int controller) const noexcept

@@ -47,6 +47,8 @@ public:
     ExoAudioParameter* getParameterFor (int controller) const noexcept;
     /** In controller order. */
     std::vector<Assignment> getAssignments() const;
+    /** Grows with every assignment made or removed, from any thread. */
+    int getAssignmentChanges() const noexcept { return assignmentChanges.load(); }
 
     //== audio thread =========================================================
     /** Learns and applies the block's controller messages, on any channel. Allocates nothing
@@ -70,6 +72,7 @@ private:
 
     std::array<std::atomic<ExoAudioParameter*>, numControllers> controllers {};
     std::atomic<ExoAudioParameter*> armed { nullptr };
+    std::atomic<int> assignmentChanges { 0 };
     /** Serialises changes of the map. The audio thread only ever tries it: when the editor is
         changing the map, the armed parameter learns from the next controller instead. */
     juce::SpinLock editLock;

@@ -213,6 +213,15 @@ void PluginState::timerCallback()
 {
     for (auto* p : parameters)
         p->refreshStaleControls();
+    announceControllerMapChanges();
+}
+
+void PluginState::announceControllerMapChanges()
+{
+    // A learnt controller lives in the host's project, which hosts save only when told it changed.
+    const auto changes = midiControllers.getAssignmentChanges();
+    if (controllerMapChangesAnnounced.exchange (changes) != changes && processor != nullptr)
+        processor->updateHostDisplay (juce::AudioProcessor::ChangeDetails().withNonParameterStateChanged (true));
 }
 
 void PluginState::popupMenuResult (ExoAudioParameter& p, int result)
@@ -608,7 +617,10 @@ void PluginState::readControllerMap (const juce::XmlElement& root)
 {
     // Controller maps belong to the player's setup: a document without one keeps the current map.
     if (const auto* map = findChild (root, MidiControllerMap::tagName))
+    {
         midiControllers.readXml (*map, parameters);
+        controllerMapChangesAnnounced = midiControllers.getAssignmentChanges();
+    }
 }
 
 //==============================================================================

@@ -170,6 +170,10 @@ public:
     static constexpr const char* rootTag = "PluginState";
 
 private:
+    /** The controller map's change count the host has been told of; a loaded document's map is
+        the host's own, so loading counts as told. */
+    std::atomic<int> controllerMapChangesAnnounced { 0 };
+
     void writeSamples (juce::XmlElement& root) const;
     void decodeSample (const juce::XmlElement* element, DecodedSample& result) const;
     void applySamples (DecodedDocument& decoded);
@@ -182,8 +186,10 @@ private:
     void applyWavetables (DecodedDocument& decoded);
     void readFloatArrays (const juce::XmlElement& root);
     void readControllerMap (const juce::XmlElement& root);
-    /** Posts the control updates that changes made off the message thread left behind. */
+    /** Posts the control updates that changes made off the message thread left behind, and
+        tells the host when MIDI learn changed the controller map. */
     void timerCallback() override;
+    void announceControllerMapChanges();
     void setProcessingSuspended (bool shouldBeSuspended);
     void writeDebugFile (const juce::String& message) const;
 

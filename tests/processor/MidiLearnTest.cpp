@@ -155,6 +155,39 @@ TEST_F (MidiLearn, ControllersStillLearnAndMoveWhileTheSequencerReplacesTheNotes
     EXPECT_FLOAT_EQ (parameter (FILTER_CUTOFF).getValue(), 0.0f);
 }
 
+/** Records whether the host was told of a change outside the parameters. */
+struct StateChangeCounter : juce::AudioProcessorListener
+{
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details) override
+    {
+        if (details.nonParameterStateChanged)
+            ++stateChanges;
+    }
+    int stateChanges = 0;
+};
+
+TEST_F (MidiLearn, TheHostHearsOfALearntControllerButNotOfARestoredMap)
+{
+    choose (FILTER_CUTOFF, learn);
+    sendController (74, 10);
+    const auto saved = hostState();
+    testsupport::pumpMessages (100);
+
+    StateChangeCounter host;
+    processor->addListener (&host);
+    choose (MASTER_GAIN, learn);
+    sendController (7, 10);
+    testsupport::pumpMessages (100);
+    EXPECT_GE (host.stateChanges, 1) << "a learnt controller changes the project, so the host must save it";
+
+    host.stateChanges = 0;
+    processor->setStateInformation (saved.getData(), (int) saved.getSize());
+    testsupport::pumpMessages (100);
+    EXPECT_EQ (host.stateChanges, 0) << "restoring a project's own map leaves the project unmodified";
+    processor->removeListener (&host);
+}
+
 TEST_F (MidiLearn, AssignmentsSurviveAHostStateRoundTrip)
 {
     choose (FILTER_CUTOFF, learn);
