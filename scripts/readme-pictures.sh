@@ -3,7 +3,7 @@
 #   docs/editor.png             the editor at its default scale, as the standalone app opens it
 #   docs/art-contact-sheet.png  every image the art tool draws
 #   docs/main-window-preview.png  the main window's art with every picture in place
-#   docs/demo-spectrogram.png   a spectrogram of the demo phrase from the offline renderer
+#   docs/demo-sonogram.png   a spectrogram of the demo phrase from the offline renderer
 #   scripts/readme-pictures.sh [build folder]
 # Builds what it needs; needs Xvfb, ImageMagick and sox (scripts/setup.sh installs them).
 set -euo pipefail
@@ -32,6 +32,6 @@ THUMPVAULT_CONTENT_DIR="$work/content" "$build/tools/render/thumpvault_render" -
 # Bass lives low: a linear axis up to 1 kHz shows the notes, their glides and the drive's harmonics.
 sox "$work/demo.wav" -n remix - rate 2k spectrogram -x 1200 -y 400 -z 90 \
     -t "Demo phrase (offline renderer, start-up sound), 0-1 kHz" -c "scripts/readme-pictures.sh" \
-    -o "$docs/demo-spectrogram.png"
+    -o "$docs/demo-sonogram.png"
 
-echo "wrote $docs/editor.png, art-contact-sheet.png, main-window-preview.png, demo-spectrogram.png"
+echo "wrote $docs/editor.png, art-contact-sheet.png, main-window-preview.png, demo-sonogram.png"
