@@ -1,5 +1,7 @@
 #include "CorvaneLimiter.h"
 
+#include "corvane_lib/dsp/Silence.h"
+
 namespace
 {
 /** Anything beyond +80 dBFS is limited to the ceiling anyway; holding it there keeps the
@@ -7,15 +9,6 @@ namespace
 float sanitise (float x) noexcept
 {
     return std::isnan (x) ? 0.0f : juce::jlimit (-1.0e4f, 1.0e4f, x);
-}
-
-bool isSilent (const float* x, int n) noexcept
-{
-    // NaN counts as sound here: the full path turns it into silence itself.
-    bool sound = false;
-    for (int i = 0; i < n; ++i)
-        sound |= x[i] != 0.0f;
-    return ! sound;
 }
 } // namespace
 
@@ -40,7 +33,8 @@ void CorvaneLimiter::process (float* left, float* right, int numSamples)
     if (numSamples <= 0)
         return;
 
-    const bool silentIn = isSilent (left, numSamples) && isSilent (right, numSamples);
+    // NaN counts as sound here: the full path turns it into silence itself.
+    const bool silentIn = corvane::isSilent (left, right, numSamples);
     if (silentIn && atRest && takeShortcuts)
     {
         // The output stays silent; only the release goes on, two oversampled steps a sample,
@@ -55,7 +49,7 @@ void CorvaneLimiter::process (float* left, float* right, int numSamples)
     for (int start = 0; start < numSamples; start += maxPassLength)
         processPass (left + start, right + start, juce::jmin (maxPassLength, numSamples - start));
 
-    atRest = silentIn && isSilent (left, numSamples) && isSilent (right, numSamples)
+    atRest = silentIn && corvane::isSilent (left, right, numSamples)
              && lookAheadLeft == 0.0f && lookAheadRight == 0.0f;
 }
 
