@@ -52,26 +52,28 @@ void SideChainCompressor::process (float* left, float* right, const float* keyLe
         }
     }
 
-    const double threshold = thresholdDb.load (std::memory_order_relaxed);
-    const double slope = 1.0 - 1.0 / (double) juce::jlimit (1.0f, 40.0f, ratio);
-    double reduction = 0.0;
-    const double quiet = corvane::levelSurelyBelow (threshold);
+    const auto threshold = thresholdDb.load (std::memory_order_relaxed);
+    const auto slope = (float) (1.0 - 1.0 / (double) juce::jlimit (1.0f, 40.0f, ratio));
+    const auto quiet = (float) corvane::levelSurelyBelow (threshold);
+    float reduction = 0.0f;
 
-    for (int i = startSample; i < endSample; ++i)
+    // The followers are a recurrence and run sample by sample; the gains depend only on their
+    // levels, so the logarithms and exponentials run as one vector pass.
+    for (int start = startSample; start < endSample; start += chunk)
     {
-        auto keyLevel = [] (float k) { return std::isnan (k) ? 0.0 : juce::jmin ((double) std::abs (k), 1.0e6); };
-        const double mean = 0.5 * (followerLeft.follow (keyLevel (keyLeft[i])) + followerRight.follow (keyLevel (keyRight[i])));
-        if (mean < quiet)
-        {
-            reduction = 0.0; // the gain would be exactly 1
-            continue;
-        }
-        const double level = mean > 0.0 ? 20.0 * std::log10 (mean) : -96.0;
-        reduction = juce::jmin ((threshold - level) * slope, 0.0);
-        const auto gain = (float) std::exp2 (reduction * 0.16609640474436813);
-        left[i] *= gain;
-        right[i] *= gain;
+        const int n = juce::jmin (chunk, endSample - start);
+        followLevels (keyLeft + start, keyRight + start, n);
+        reduction = corvane::hardKneeGains (levels.data(), gains.data(), n, threshold, slope, quiet);
+        juce::FloatVectorOperations::multiply (left + start, gains.data(), n);
+        juce::FloatVectorOperations::multiply (right + start, gains.data(), n);
     }
 
-    lastReductionDb.store ((float) reduction, std::memory_order_relaxed);
+    lastReductionDb.store (reduction, std::memory_order_relaxed);
+}
+
+void SideChainCompressor::followLevels (const float* keyLeft, const float* keyRight, int n) noexcept
+{
+    auto keyLevel = [] (float k) { return std::isnan (k) ? 0.0 : juce::jmin ((double) std::abs (k), 1.0e6); };
+    for (int i = 0; i < n; ++i)
+        levels[(size_t) i] = (float) (0.5 * (followerLeft.follow (keyLevel (keyLeft[i])) + followerRight.follow (keyLevel (keyRight[i]))));
 }

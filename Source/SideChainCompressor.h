@@ -3,6 +3,8 @@
 #include "corvane_lib/dsp/AudioComponent.h"
 #include "corvane_lib/dsp/EnvelopeFollower.h"
 
+#include <array>
+
 /** Ducks a stereo signal by the level of a key signal: instant attack, analog release, hard
     knee at ratio 10, no make-up. Does nothing while disabled (the followers stay put too).
     Setters may be called from any thread; the audio thread picks values up per call. */
@@ -24,10 +26,15 @@ public:
     void reset() noexcept;
 
 private:
+    /** Samples per pass; the passes keep their per-sample values here. */
+    static constexpr int chunk = 256;
+    void followLevels (const float* keyLeft, const float* keyRight, int n) noexcept;
+
     corvane::EnvelopeFollower followerLeft, followerRight;
     std::atomic<float> thresholdDb { 0.0f };
     std::atomic<float> releaseMs { 50.0f };
     float ratio = 10.0f;
     double coefficientRate = 0.0, coefficientReleaseMs = -1.0;
     std::atomic<float> lastReductionDb { 0.0f };
+    std::array<float, chunk> levels {}, gains {};
 };

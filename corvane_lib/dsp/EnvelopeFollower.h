@@ -1,5 +1,8 @@
 #pragma once
 
+#include "FastMath.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace corvane
@@ -56,6 +59,34 @@ struct EnvelopeFollower
 inline double levelSurelyBelow (double thresholdDb) noexcept
 {
     return 0.999 * std::pow (10.0, thresholdDb / 20.0);
+}
+
+/** A hard knee's reduction in dB (0 or negative) for a follower level; a level of 0 counts as
+    −96 dB. Branch free, so a run of levels turns into reductions in one vector pass. */
+inline float hardKneeReductionDecibels (float level, float thresholdDb, float slope) noexcept
+{
+    // Both sides are worked out before the choice, which keeps the loops free of branches.
+    const float logLevel = fastLog (std::max (level, 1.0e-30f));
+    const float levelDb = level > 0.0f ? 8.685889638f * logLevel : -96.0f;
+    return std::min ((thresholdDb - levelDb) * slope, 0.0f);
+}
+
+/** Linear gain of a reduction in dB. */
+inline float reductionGain (float reductionDb) noexcept
+{
+    return fastExp (reductionDb * 0.11512925464970229f);
+}
+
+/** Hard-knee gains for a run of follower levels at a fixed threshold and slope; levels under
+    `quiet` get exactly 1. Returns the last level's reduction in dB. */
+inline float hardKneeGains (const float* levels, float* gains, int n, float thresholdDb, float slope, float quiet) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float gain = reductionGain (hardKneeReductionDecibels (levels[i], thresholdDb, slope));
+        gains[i] = levels[i] < quiet ? 1.0f : gain;
+    }
+    return n > 0 && ! (levels[n - 1] < quiet) ? hardKneeReductionDecibels (levels[n - 1], thresholdDb, slope) : 0.0f;
 }
 
 } // namespace corvane

@@ -73,6 +73,14 @@ void ExoCompressor::updateCoefficients (double attack, double release) noexcept
     }
 }
 
+struct ExoCompressor::BlockSettings
+{
+    double attackMs, releaseMs, quiet;
+    float inputGain, makeupGain, thresholdDb, ratio;
+    ModulationInput input, threshold, ratioAmount, attack, release, saturation, makeup;
+    bool timesModulated;
+};
+
 void ExoCompressor::process (float* left, float* right, int numSamples)
 {
     if (left == nullptr || right == nullptr || numSamples <= 0)
@@ -91,50 +99,90 @@ void ExoCompressor::process (float* left, float* right, int numSamples)
         updateCoefficients (attackNow, releaseNow);
     }
 
-    const float gIn = inputGain.load (std::memory_order_relaxed);
-    const float gMk = makeupGain.load (std::memory_order_relaxed);
     const float threshold = thresholdDb.load (std::memory_order_relaxed);
-    const float baseRatio = ratio.load (std::memory_order_relaxed);
+    BlockSettings settings { attackNow,
+                             releaseNow,
+                             levelSurelyBelow (threshold),
+                             inputGain.load (std::memory_order_relaxed),
+                             makeupGain.load (std::memory_order_relaxed),
+                             threshold,
+                             ratio.load (std::memory_order_relaxed),
+                             { modulationMatrix, inputGainDestination },
+                             { modulationMatrix, thresholdDestination },
+                             { modulationMatrix, ratioDestination },
+                             { modulationMatrix, attackDestination },
+                             { modulationMatrix, releaseDestination },
+                             { modulationMatrix, saturationDestination },
+                             { modulationMatrix, makeupDestination },
+                             false };
+    settings.timesModulated = settings.attack.isActive() || settings.release.isActive();
 
-    const ModulationInput mIn (modulationMatrix, inputGainDestination);
-    const ModulationInput mThreshold (modulationMatrix, thresholdDestination);
-    const ModulationInput mRatio (modulationMatrix, ratioDestination);
-    const ModulationInput mAttack (modulationMatrix, attackDestination);
-    const ModulationInput mRelease (modulationMatrix, releaseDestination);
-    const ModulationInput mSaturation (modulationMatrix, saturationDestination);
-    const ModulationInput mMakeup (modulationMatrix, makeupDestination);
-    const bool timesModulated = mAttack.isActive() || mRelease.isActive();
+    for (int start = 0; start < numSamples; start += chunk)
+        processChunk (left + start, right + start, juce::jmin (chunk, numSamples - start), start, settings);
 
-    float reduction = 0.0f;
-    const double quiet = levelSurelyBelow (threshold);
+    if (settings.timesModulated)
+        coefficientRate = 0.0; // back to the unmodulated times at the next block
+}
 
-    for (int i = 0; i < numSamples; ++i)
+void ExoCompressor::processChunk (float* left, float* right, int n, int offset, const BlockSettings& settings) noexcept
+{
+    // The followers are a recurrence and run sample by sample; the gains depend only on their
+    // levels, so the logarithms and exponentials run as one vector pass.
+    followLevels (left, right, n, offset, settings);
+    lastReductionDb.store (computeGains (n, offset, settings), std::memory_order_relaxed);
+    applyGains (left, right, n, offset, settings);
+}
+
+void ExoCompressor::followLevels (const float* left, const float* right, int n, int offset,
+                                  const BlockSettings& settings) noexcept
+{
+    for (int i = 0; i < n; ++i)
     {
-        const float inGain = juce::jmax (gIn + mIn[i], 0.0f);
-        const float mkGain = juce::jlimit (0.0f, 24.0f, gMk + 23.0f * mMakeup[i]);
-        const float sat = juce::jlimit (0.0f, 1.0f, saturation + mSaturation[i]);
+        const int at = offset + i;
+        if (settings.timesModulated)
+            updateCoefficients (juce::jlimit (0.00001, (double) maxAttackMs, settings.attackMs + 299.0 * settings.attack[at]),
+                                juce::jlimit (0.001, (double) maxReleaseMs, settings.releaseMs + 999.0 * settings.release[at]));
 
-        if (timesModulated)
-            updateCoefficients (juce::jlimit (0.00001, (double) maxAttackMs, attackNow + 299.0 * mAttack[i]),
-                                juce::jlimit (0.001, (double) maxReleaseMs, releaseNow + 999.0 * mRelease[i]));
-
+        const float inGain = juce::jmax (settings.inputGain + settings.input[at], 0.0f);
         const float xL = sanitise (left[i] * inGain);
         const float xR = sanitise (right[i] * inGain);
+        inLeft[(size_t) i] = xL;
+        inRight[(size_t) i] = xR;
+        levels[(size_t) i] = (float) (0.5 * (followerLeft.follow (std::abs ((double) xL)) + followerRight.follow (std::abs ((double) xR))));
+    }
+}
 
-        const double mean = 0.5 * (followerLeft.follow (std::abs ((double) xL)) + followerRight.follow (std::abs ((double) xR)));
-        float gain = 1.0f;
-        if (mThreshold.isActive() || ! (mean < quiet))
-        {
-            const double level = mean > 0.0 ? 20.0 * std::log10 (mean) : -96.0;
-            const double r = juce::jlimit (1.0, 40.0, (double) baseRatio + 40.0 * mRatio[i]);
-            const double slope = 1.0 - 1.0 / r;
-            reduction = (float) juce::jmin (((double) threshold + 46.0 * mThreshold[i] - level) * slope, 0.0);
-            gain = decibelsToGain (reduction);
-        }
-        else
-        {
-            reduction = 0.0f;
-        }
+float ExoCompressor::computeGains (int n, int offset, const BlockSettings& settings) noexcept
+{
+    if (! settings.threshold.isActive() && ! settings.ratioAmount.isActive())
+    {
+        const auto slope = (float) (1.0 - 1.0 / juce::jlimit (1.0, 40.0, (double) settings.ratio));
+        return hardKneeGains (levels.data(), gains.data(), n, settings.thresholdDb, slope, (float) settings.quiet);
+    }
+
+    // A modulated threshold can reduce even a silent input, so every sample takes the knee.
+    float reduction = 0.0f;
+    for (int i = 0; i < n; ++i)
+    {
+        const int at = offset + i;
+        const double r = juce::jlimit (1.0, 40.0, (double) settings.ratio + 40.0 * settings.ratioAmount[at]);
+        const float threshold = settings.thresholdDb + 46.0f * settings.threshold[at];
+        const float level = levels[(size_t) i];
+        const bool below = ! settings.threshold.isActive() && level < (float) settings.quiet;
+        reduction = below ? 0.0f : hardKneeReductionDecibels (level, threshold, (float) (1.0 - 1.0 / r));
+        gains[(size_t) i] = below ? 1.0f : reductionGain (reduction);
+    }
+    return reduction;
+}
+
+void ExoCompressor::applyGains (float* left, float* right, int n, int offset, const BlockSettings& settings) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const int at = offset + i;
+        const float mkGain = juce::jlimit (0.0f, 24.0f, settings.makeupGain + 23.0f * settings.makeup[at]);
+        const float sat = juce::jlimit (0.0f, 1.0f, saturation + settings.saturation[at]);
+        const float gain = gains[(size_t) i];
 
         float yL = delayedLeft * gain, yR = delayedRight * gain;
         if (sat > 0.0f)
@@ -146,14 +194,9 @@ void ExoCompressor::process (float* left, float* right, int numSamples)
 
         left[i] = yL * mkGain;
         right[i] = yR * mkGain;
-        delayedLeft = xL;
-        delayedRight = xR;
+        delayedLeft = inLeft[(size_t) i];
+        delayedRight = inRight[(size_t) i];
     }
-
-    if (timesModulated)
-        coefficientRate = 0.0; // back to the unmodulated times at the next block
-
-    lastReductionDb.store (reduction, std::memory_order_relaxed);
 }
 
 bool ExoCompressor::skipSilence (int) noexcept

@@ -3,6 +3,8 @@
 #include "AudioComponent.h"
 #include "EnvelopeFollower.h"
 
+#include <array>
+
 namespace corvane
 {
 /** Stereo-linked feed-forward compressor with a hard knee: the mean of the two channel
@@ -49,6 +51,13 @@ public:
     static constexpr float maxReleaseMs = 2000.0f;
 
 private:
+    /** Samples per pass; the passes keep their per-sample values here. */
+    static constexpr int chunk = 256;
+    struct BlockSettings;
+    void processChunk (float* left, float* right, int n, int offset, const BlockSettings&) noexcept;
+    void followLevels (const float* left, const float* right, int n, int offset, const BlockSettings&) noexcept;
+    float computeGains (int n, int offset, const BlockSettings&) noexcept;
+    void applyGains (float* left, float* right, int n, int offset, const BlockSettings&) noexcept;
     void updateCoefficients (double attackMsNow, double releaseMsNow) noexcept;
 
     EnvelopeFollower followerLeft, followerRight;
@@ -67,6 +76,8 @@ private:
     double coefficientRate = 0.0, coefficientAttackMs = -1.0, coefficientReleaseMs = -1.0;
     bool coefficientAnalog = false;
     std::atomic<float> lastReductionDb { 0.0f };
+
+    std::array<float, chunk> inLeft {}, inRight {}, levels {}, gains {};
 };
 
 } // namespace corvane

@@ -90,4 +90,36 @@ inline float fastExp2 (float x) noexcept
     return scaledExp ((clamped - n) * 0.693147180559945f, n);
 }
 
+/** Natural logarithm to within about 1 ulp for positive, normal x: the exponent read from the
+    bits, the mantissa brought into [√½, √2) and Cephes' logf polynomial on it. Branch free, so
+    loops of it vectorise; 0, negative, denormal and non-finite inputs are the caller's to avoid. */
+inline float fastLog (float x) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    const int biased = (int) (bits >> 23);
+    // Mantissas at or above √2 are halved and counted in the exponent instead.
+    const std::uint32_t high = ((bits & 0x7fffffu) + (0x800000u - 0x3504f4u)) >> 23;
+    const std::uint32_t mantissaBits = (bits & 0x7fffffu) | ((127u - high) << 23);
+    float m;
+    std::memcpy (&m, &mantissaBits, sizeof (m));
+    const float e = (float) (biased - 127 + (int) high);
+
+    const float t = m - 1.0f;
+    const float z = t * t;
+    float p = 7.0376836292e-2f;
+    p = p * t - 1.1514610310e-1f;
+    p = p * t + 1.1676998740e-1f;
+    p = p * t - 1.2420140846e-1f;
+    p = p * t + 1.4249322787e-1f;
+    p = p * t - 1.6668057665e-1f;
+    p = p * t + 2.0000714765e-1f;
+    p = p * t - 2.4999993993e-1f;
+    p = p * t + 3.3333331174e-1f;
+    float y = p * t * z;
+    y += e * -2.12194440e-4f;
+    y -= 0.5f * z;
+    return t + y + e * 0.693359375f;
+}
+
 } // namespace corvane
