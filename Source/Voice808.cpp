@@ -412,17 +412,6 @@ void Voice808::renderLFO (corvane::WavetableOscillator& lfo, Ramp& gain, float s
         smoothed = 0.0f;
 }
 
-void Voice808::setFilterCutoff (float hz) noexcept
-{
-    // The ladder needs its cutoff below Nyquist; at 22.05 kHz that is tighter than 20 kHz.
-    hz = juce::jlimit (20.0f, juce::jmin (20000.0f, (float) (0.45 * sampleRate)), hz);
-    if (hz != appliedCutoff)
-    {
-        appliedCutoff = hz;
-        filter.setCutoffFrequencyHz (hz);
-    }
-}
-
 void Voice808::updateLFOFrequencies() noexcept
 {
     const bool hostLocked = hostPosition != nullptr && hostPosition->isPlaying;
@@ -513,9 +502,37 @@ void Voice808::renderTransientLayer (int begin, int end) noexcept
     }
 }
 
-void Voice808::applyFilterControls (float cutoffSemitones, float resonanceOffset, float driveOffset) noexcept
+void Voice808::prepareFilterCutoffs (int begin, int end) noexcept
 {
-    setFilterCutoff (cutoffSemitones == 0.0f ? cutoffHz : cutoffHz * corvane::fastExp2 (cutoffSemitones / 12.0f));
+    // The envelope and the amount's ramp run sample by sample; the exponentials of the cutoffs
+    // they give depend on nothing else, so they run as one vector pass.
+    const corvane::ModulationInput modCutoff (&matrix, destCutoff);
+    auto* hz = buffer (filterCutoffBuf);
+    auto* transform = buffer (filterTransformBuf);
+    for (int i = begin; i < end; ++i)
+    {
+        const float envelope = filterEnvelope.process();
+        hz[i] = 110.0f * (modCutoff[i] + filterEnvAmount.getNextValue() * envelope);
+    }
+
+    // The ladder needs its cutoff below Nyquist; at 22.05 kHz that is tighter than 20 kHz.
+    const float highest = juce::jmin (20000.0f, (float) (0.45 * sampleRate));
+    for (int i = begin; i < end; ++i)
+    {
+        const float semitones = hz[i];
+        const float moved = cutoffHz * corvane::fastExp2 (semitones / 12.0f);
+        hz[i] = juce::jlimit (20.0f, highest, semitones == 0.0f ? cutoffHz : moved);
+        transform[i] = filter.cutoffTransform (hz[i]);
+    }
+}
+
+void Voice808::applyFilterControls (float hz, float transform, float resonanceOffset, float driveOffset) noexcept
+{
+    if (hz != appliedCutoff)
+    {
+        appliedCutoff = hz;
+        filter.setCutoffFrequencyHz (hz, transform);
+    }
 
     const float res = juce::jlimit (0.1f, 1.0f, resonance + resonanceOffset);
     if (res != appliedResonance)
@@ -557,13 +574,16 @@ void Voice808::renderOscillatorLayer (int begin, int end) noexcept
     const corvane::ModulationInput modOsc2Gain (&matrix, destOsc2Gain);
     const corvane::ModulationInput modOsc1Octave (&matrix, destOsc1Octave);
     const corvane::ModulationInput modOsc2Octave (&matrix, destOsc2Octave);
-    const corvane::ModulationInput modCutoff (&matrix, destCutoff);
     const corvane::ModulationInput modResonance (&matrix, destRes);
     const corvane::ModulationInput modDrive (&matrix, destDrive);
     const auto* velocity = buffer (velocityBuf);
     const auto* layerPitch = buffer (layerPitchBuf);
     auto* outLeft = buffer (oscL);
     auto* outRight = buffer (oscR);
+
+    prepareFilterCutoffs (begin, end);
+    const auto* cutoffAt = buffer (filterCutoffBuf);
+    const auto* transformAt = buffer (filterTransformBuf);
 
     std::optional<corvane::WavetableOscillator::BlockRead> osc1Table, osc2Table;
     if (osc1On)
@@ -581,9 +601,7 @@ void Voice808::renderOscillatorLayer (int begin, int end) noexcept
             mixed += nextOscillatorSample (osc2, osc2Tuned, osc2Gain, osc2Octave, modOsc2Gain[i], modOsc2Octave[i],
                                            layerPitch[i], velocity[i]);
 
-        const float envelope = filterEnvelope.process();
-        applyFilterControls (110.0f * (modCutoff[i] + filterEnvAmount.getNextValue() * envelope),
-                             modResonance[i], modDrive[i]);
+        applyFilterControls (cutoffAt[i], transformAt[i], modResonance[i], modDrive[i]);
 
         // Both channels carry the same oscillator signal, so one filter channel serves both.
         filter.updateSmoothers();

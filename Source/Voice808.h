@@ -74,7 +74,7 @@ private:
         (note pitch plus the pitch slide) the layers share. */
     enum BufferIndex { transientDirectL, transientDirectR, subDirectL, subDirectR, transientL, transientR,
                        oscL, oscR, subL, subR, notePitchBuf, modEnv1Buf, modEnv2Buf, lfo1Buf, lfo2Buf,
-                       masterGainBuf, velocityBuf, layerPitchBuf, numBuffers };
+                       masterGainBuf, velocityBuf, layerPitchBuf, filterCutoffBuf, filterTransformBuf, numBuffers };
 
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
     /** The matrix's source numbers of the voice's four modulators. */
@@ -102,7 +102,6 @@ private:
     float nextPitchSlide() noexcept;
     void startPitchSlide() noexcept;
     void lockLFOsToHost (int startSample) noexcept;
-    void setFilterCutoff (float hz) noexcept;
     void renderModulationEnvelope (corvane::ModulationEnvelope& envelope, float* out, int begin, int end,
                                    int source) noexcept;
     static void renderLFO (corvane::WavetableOscillator& lfo, Ramp& gain, float smoothing, float& smoothed,
@@ -115,7 +114,9 @@ private:
     void renderTransientLayer (int begin, int end) noexcept;
     void renderOscillatorLayer (int begin, int end) noexcept;
     /** Moves the ladder to the modulated cutoff, resonance and drive, touching only what changed. */
-    void applyFilterControls (float cutoffSemitones, float resonanceOffset, float driveOffset) noexcept;
+    /** The filter's cutoff in hertz and its ladder transform for each sample, into their buffers. */
+    void prepareFilterCutoffs (int begin, int end) noexcept;
+    void applyFilterControls (float hz, float transform, float resonanceOffset, float driveOffset) noexcept;
     void renderSubLayer (int begin, int end) noexcept;
     void mixAndRoute (juce::AudioBuffer<float>& output, int begin, int end) noexcept;
     /** Retunes an oscillator only when its note moved: a held note skips the exp2 per sample. */

@@ -2,6 +2,8 @@
 
 #include "AudioComponent.h"
 
+#include <array>
+
 namespace corvane
 {
 /** Circular delay line with linearly interpolated taps. Taps are read relative to the slot the
@@ -39,6 +41,29 @@ public:
     }
 
     float readMs (float ms) const noexcept { return read (msToSamples (ms)); }
+
+    /** Where the taps of a run of samples read, worked out ahead so the arithmetic runs as one
+        vector pass: each tap finds exactly what readMs would find at its sample, given that one
+        sample is written after each tap. */
+    struct TapRun
+    {
+        static constexpr int maxLength = 256;
+        std::array<int, maxLength> writeSlot, slot, previous;
+        std::array<float, maxLength> fraction;
+    };
+
+    /** Locates the taps of the next n (≤ TapRun::maxLength) samples, for delays in milliseconds. */
+    void locateTapsMs (const float* ms, int n, TapRun& taps) const noexcept;
+
+    /** The tap of sample i of a located run; the lines between must have been written as usual. */
+    float readTap (const TapRun& taps, int i) const noexcept
+    {
+        if (size < 3)
+            return 0.0f;
+        const float a = buffer[taps.slot[(size_t) i]];
+        const float b = buffer[taps.previous[(size_t) i]];
+        return a + (b - a) * taps.fraction[(size_t) i];
+    }
     float msToSamples (float ms) const noexcept { return (float) sampleRate * ms / 1000.0f; }
 
     void write (float x) noexcept

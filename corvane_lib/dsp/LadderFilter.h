@@ -120,6 +120,13 @@ public:
         cutoffGlide.setTargetValue (cutoffTransform (hz));
     }
 
+    /** The same with the transform worked out ahead by cutoffTransform (hz). */
+    void setCutoffFrequencyHz (float hz, float transform) noexcept
+    {
+        cutoffHz = hz;
+        cutoffGlide.setTargetValue (transform);
+    }
+
     /** The pole coefficient a cutoff glides towards; a block of them can be worked out ahead. */
     float cutoffTransform (float hz) const noexcept { return fastExp (hz * cutoffScaler); }
 

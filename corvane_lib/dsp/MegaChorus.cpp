@@ -190,22 +190,53 @@ void MegaChorus::processChunk (float* left, float* right, int n, int modulationO
         sweep2[i] = SineLFO::valueAt (phase2[i]);
     }
 
+    for (int start = 0; start < n; start += InterpolatedDelay::TapRun::maxLength)
+        renderMainTaps (left + start, right + start, start, juce::jmin (InterpolatedDelay::TapRun::maxLength, n - start));
+
+    linesTakeSilence = linesTakeSilence && isSilent (left, right, n);
+    silentRun = linesTakeSilence ? juce::jmin (silentRun + n, 1 << 30) : 0;
+    fastChorus.process (left, right, n);
+
+    // 3. The dry low band goes back in.
+    juce::FloatVectorOperations::add (left, lowBandLeft.data(), n);
+    juce::FloatVectorOperations::add (right, lowBandRight.data(), n);
+}
+
+void MegaChorus::renderMainTaps (float* left, float* right, int first, int n) noexcept
+{
+    // Where the three taps read, for the whole run at once; the lines are written as they go,
+    // since the feedback needs each output before the next write.
+    auto& [dAt, oAt, mAt, fbAt, sweep1, sweep2, phase1, phase2] = scratch;
+    float msA[InterpolatedDelay::TapRun::maxLength], msB[InterpolatedDelay::TapRun::maxLength],
+        msC[InterpolatedDelay::TapRun::maxLength];
+    for (int i = 0; i < n; ++i)
+    {
+        const auto at = (size_t) (first + i);
+        const float sweep = (0.5f * sweep1[at] + 0.5f) * dAt[at] + oAt[at];
+        msA[i] = sweep + 1.0f;
+        msB[i] = sweep + 2.0f;
+        msC[i] = (0.5f * sweep2[at] + 0.5f) * dAt[at] + 1.0f;
+    }
+    lineA.locateTapsMs (msA, n, tapsA);
+    lineB.locateTapsMs (msB, n, tapsB);
+    lineC.locateTapsMs (msC, n, tapsC);
+
     const float g = voiceGain[voiceCount - 1];
     for (int i = 0; i < n; ++i)
     {
+        const auto at = (size_t) (first + i);
         const float xL = left[i], xR = right[i];
-        const float d = dAt[i], o = oAt[i], m = mAt[i], fb = fbAt[i];
+        const float m = mAt[at], fb = fbAt[at];
 
-        const float sweep = (0.5f * sweep1[i] + 0.5f) * d + o;
-        const float tapA = lineA.readMs (sweep + 1.0f);
-        const float tapB = lineB.readMs (sweep + 2.0f);
+        const float tapA = lineA.readTap (tapsA, i);
+        const float tapB = lineB.readTap (tapsB, i);
         const float wetL = 2.0f * tapA - tapB;
         const float wetR = tapA - 2.0f * tapB;
 
         const float dryGain = 2.0f * juce::jmin (1.0f - m, 0.5f);
         const float wetGain = 2.0f * juce::jmin (m, 0.5f);
 
-        const float centre = 0.5f * lineC.readMs ((0.5f * sweep2[i] + 0.5f) * d + 1.0f);
+        const float centre = 0.5f * lineC.readTap (tapsC, i);
 
         left[i] = wetGain * (g * wetL + centre) + dryGain * xL;
         right[i] = wetGain * (g * wetR + centre) + dryGain * xR;
@@ -218,14 +249,6 @@ void MegaChorus::processChunk (float* left, float* right, int n, int modulationO
         lastRight = right[i];
         lastCentre = centre;
     }
-
-    linesTakeSilence = linesTakeSilence && isSilent (left, right, n);
-    silentRun = linesTakeSilence ? juce::jmin (silentRun + n, 1 << 30) : 0;
-    fastChorus.process (left, right, n);
-
-    // 3. The dry low band goes back in.
-    juce::FloatVectorOperations::add (left, lowBandLeft.data(), n);
-    juce::FloatVectorOperations::add (right, lowBandRight.data(), n);
 }
 
 int MegaChorus::longestLine() const noexcept

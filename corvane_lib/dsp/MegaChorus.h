@@ -65,6 +65,9 @@ public:
 
 private:
     void processChunk (float* left, float* right, int numSamples, int modulationOffset) noexcept;
+    /** The main chorus's taps over samples [first, first + n) of a chunk whose settings and
+        sweeps are in the scratch arrays; n ≤ TapRun::maxLength. */
+    void renderMainTaps (float* left, float* right, int first, int n) noexcept;
     void pickUpSettings() noexcept;
     void updateCoefficient() noexcept;
     int longestLine() const noexcept;
@@ -88,6 +91,7 @@ private:
         std::array<float, maxChunk> depth, offset, mix, feedback, sweep1, sweep2;
         std::array<double, maxChunk> phase1, phase2;
     } scratch;
+    InterpolatedDelay::TapRun tapsA, tapsB, tapsC;
 
     JUCE_DECLARE_NON_COPYABLE (MegaChorus)
 };

@@ -65,14 +65,27 @@ void StereoChorus::processChunk (float* l, float* r, int n) noexcept
         sweep2[i] = SineLFO::valueAt (phase2[i]);
     }
 
+    // Where the three taps read, for the whole chunk at once.
+    float msLeft[chunk], msRight[chunk], msCentre[chunk];
     for (int i = 0; i < n; ++i)
     {
-        const float s1 = sweep1[i], s2 = sweep2[i], d = depthAt[i], m = mixAt[i];
+        const float s1 = sweep1[i], s2 = sweep2[i], d = depthAt[i];
+        msLeft[i] = (0.5f + 0.5f * s1) * d + offset + 1.0f;
+        msRight[i] = (0.5f - 0.5f * s1) * d + offset + 1.0f;
+        msCentre[i] = (0.5f * s2 + 0.5f) * d + offset + 1.0f;
+    }
+    left.locateTapsMs (msLeft, n, tapsLeft);
+    right.locateTapsMs (msRight, n, tapsRight);
+    centre.locateTapsMs (msCentre, n, tapsCentre);
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float m = mixAt[i];
         const float xL = l[i], xR = r[i];
 
-        const float tL = left.readMs ((0.5f + 0.5f * s1) * d + offset + 1.0f);
-        const float tR = right.readMs ((0.5f - 0.5f * s1) * d + offset + 1.0f);
-        const float tC = centre.readMs ((0.5f * s2 + 0.5f) * d + offset + 1.0f);
+        const float tL = left.readTap (tapsLeft, i);
+        const float tR = right.readTap (tapsRight, i);
+        const float tC = centre.readTap (tapsCentre, i);
 
         l[i] = (tL + 0.8f * tC) * m + xL * (1.0f - m);
         r[i] = (tR + 0.8f * tC) * m + xR * (1.0f - m);

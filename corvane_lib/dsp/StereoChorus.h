@@ -37,10 +37,11 @@ public:
 
 private:
     /** Samples per pass, their per-sample settings held on the stack. */
-    static constexpr int chunk = 256;
+    static constexpr int chunk = InterpolatedDelay::TapRun::maxLength;
     void processChunk (float* l, float* r, int n) noexcept;
 
     float lastRate = -1.0f;
+    InterpolatedDelay::TapRun tapsLeft, tapsRight, tapsCentre;
 };
 
 } // namespace corvane
