@@ -111,30 +111,59 @@ void Biquad::updateCoefficents() noexcept
     b0 = c.b0; b1 = c.b1; b2 = c.b2; a0 = c.a0; a1 = c.a1; a2 = c.a2;
 }
 
+void Biquad::step (double in, double& s1, double& s2, float& out) const noexcept
+{
+    const double y = b0 * in + s1;
+    s1 = b1 * in + s2 - a1 * y;
+    s2 = b2 * in - a2 * y;
+    out = (float) y;
+}
+
+void Biquad::keepFinite (float& out, double& s1, double& s2) noexcept
+{
+    // An overflow would otherwise stay in the memories and silence the band for good.
+    if (! std::isfinite (out))
+    {
+        out = 0.0f;
+        s1 = s2 = 0.0;
+    }
+}
+
+void Biquad::flushTiny (double& s1, double& s2) noexcept
+{
+    if (std::abs (s1) < 1.0e-30) s1 = 0.0;
+    if (std::abs (s2) < 1.0e-30) s2 = 0.0;
+}
+
 void Biquad::filterChannel (float* x, int n, double& s1, double& s2) const noexcept
 {
     for (int i = 0; i < n; ++i)
     {
-        const double in = (double) x[i];
-        const double y = b0 * in + s1;
-        s1 = b1 * in + s2 - a1 * y;
-        s2 = b2 * in - a2 * y;
-
-        const auto out = (float) y;
-        if (std::isfinite (out))
-        {
-            x[i] = out;
-        }
-        else
-        {
-            // An overflow would otherwise stay in the memories and silence the band for good.
-            x[i] = 0.0f;
-            s1 = s2 = 0.0;
-        }
+        float out;
+        step ((double) x[i], s1, s2, out);
+        keepFinite (out, s1, s2);
+        x[i] = out;
     }
+    flushTiny (s1, s2);
+}
 
-    if (std::abs (s1) < 1.0e-30) s1 = 0.0;
-    if (std::abs (s2) < 1.0e-30) s2 = 0.0;
+void Biquad::filterStereo (float* left, float* right, int n) noexcept
+{
+    // The two channels' recurrences are independent, so one loop lets them overlap.
+    double l1 = s1Left, l2 = s2Left, r1 = s1Right, r2 = s2Right;
+    for (int i = 0; i < n; ++i)
+    {
+        float outLeft, outRight;
+        step ((double) left[i], l1, l2, outLeft);
+        step ((double) right[i], r1, r2, outRight);
+        keepFinite (outLeft, l1, l2);
+        keepFinite (outRight, r1, r2);
+        left[i] = outLeft;
+        right[i] = outRight;
+    }
+    flushTiny (l1, l2);
+    flushTiny (r1, r2);
+    s1Left = l1; s2Left = l2; s1Right = r1; s2Right = r2;
 }
 
 void Biquad::process (float* left, float* right, int numSamples) noexcept
@@ -142,9 +171,14 @@ void Biquad::process (float* left, float* right, int numSamples) noexcept
     updateCoefficents();
     if (numSamples <= 0)
         return;
+    if (left != nullptr && right != nullptr && right != left)
+    {
+        filterStereo (left, right, numSamples);
+        return;
+    }
     if (left != nullptr)
         filterChannel (left, numSamples, s1Left, s2Left);
-    if (right != nullptr && right != left)
+    else if (right != nullptr)
         filterChannel (right, numSamples, s1Right, s2Right);
 }
 

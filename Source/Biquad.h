@@ -56,7 +56,11 @@ public:
     double s1Left = 0.0, s2Left = 0.0, s1Right = 0.0, s2Right = 0.0;
 
 private:
+    void step (double in, double& s1, double& s2, float& out) const noexcept;
+    static void keepFinite (float& out, double& s1, double& s2) noexcept;
+    static void flushTiny (double& s1, double& s2) noexcept;
     void filterChannel (float* samples, int numSamples, double& s1, double& s2) const noexcept;
+    void filterStereo (float* left, float* right, int numSamples) noexcept;
 
     std::atomic<unsigned int> type { peaking };
     std::atomic<double> q { 0.5 };

@@ -22,26 +22,40 @@ void InterpolatedDelay::clear() noexcept
 void InterpolatedDelay::locateTapsMs (const float* ms, int n, TapRun& taps) const noexcept
 {
     n = juce::jlimit (0, TapRun::maxLength, n);
-    if (size < 3)
+    const int slots = size;
+    if (slots < 3)
         return;
 
-    // Where each sample of the run is written: a wrapping count, kept out of the vector pass.
-    for (int i = 0, at = writeIndex; i < n; ++i, at = at + 1 >= size ? 0 : at + 1)
-        taps.writeSlot[(size_t) i] = at;
+    // Where each sample of the run is written; a run no longer than the line wraps at most once.
+    auto* writeSlot = taps.writeSlot.data();
+    const int first = writeIndex;
+    if (n <= slots)
+    {
+        for (int i = 0; i < n; ++i)
+            writeSlot[i] = first + i >= slots ? first + i - slots : first + i;
+    }
+    else
+    {
+        for (int i = 0, at = first; i < n; ++i, at = at + 1 >= slots ? 0 : at + 1)
+            writeSlot[i] = at;
+    }
 
     // The same clamping and rounding as read (msToSamples (ms)), sample by sample.
     const float rate = (float) sampleRate;
-    const float longest = (float) (size - 2);
+    const float longest = (float) (slots - 2);
+    auto* slot = taps.slot.data();
+    auto* previous = taps.previous.data();
+    auto* fraction = taps.fraction.data();
     for (int i = 0; i < n; ++i)
     {
         const float raw = rate * ms[i] / 1000.0f;
         const float d = juce::jlimit (1.0f, longest, raw == raw ? raw : 1.0f);
         const int whole = (int) d;
-        const int k = taps.writeSlot[(size_t) i] - whole;
-        const int slot = k < 0 ? k + size : k;
-        taps.slot[(size_t) i] = slot;
-        taps.previous[(size_t) i] = slot == 0 ? size - 1 : slot - 1;
-        taps.fraction[(size_t) i] = d - (float) whole;
+        const int k = writeSlot[i] - whole;
+        const int at = k < 0 ? k + slots : k;
+        slot[i] = at;
+        previous[i] = at == 0 ? slots - 1 : at - 1;
+        fraction[i] = d - (float) whole;
     }
 }
 
