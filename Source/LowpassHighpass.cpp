@@ -118,17 +118,11 @@ void LowpassHighpass::processChunk (float* left, float* right, int n, int modula
     prepareCutoffs (lowpass, lowpassApplied, low, lowpassTransforms.data(), n, modulationOffset);
     prepareCutoffs (highpass, highpassApplied, high, highpassTransforms.data(), n, modulationOffset);
 
-    // Both ladders in one pass: the high-pass of one sample overlaps the low-pass of the next.
-    for (int i = 0; i < n; ++i)
-    {
-        float frame[2] { left[i], right[i] };
-        moveControls (lowpass, lowpassApplied, low, lowpassTransforms[(size_t) i], modulationOffset + i);
-        lowpass.processFrame (frame);
-        moveControls (highpass, highpassApplied, high, highpassTransforms[(size_t) i], modulationOffset + i);
-        highpass.processFrame (frame);
-        left[i] = frame[0];
-        right[i] = frame[1];
-    }
+    // Both ladders in one set of lanes: the high-pass of one sample runs with the low-pass of the next.
+    Ladder::processInSeries (
+        lowpass, highpass, left, right, n,
+        [&] (int i) { moveControls (lowpass, lowpassApplied, low, lowpassTransforms[(size_t) i], modulationOffset + i); },
+        [&] (int i) { moveControls (highpass, highpassApplied, high, highpassTransforms[(size_t) i], modulationOffset + i); });
 }
 
 bool LowpassHighpass::controlsMove (int numSamples) const noexcept

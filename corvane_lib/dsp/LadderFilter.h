@@ -179,7 +179,7 @@ public:
     /** One sample of one channel at the current glide values. */
     float processSample (float x, int channel) noexcept
     {
-        return step (x, channel, coefficients());
+        return step (x, channel, stepSettings());
     }
 
     /** One sample of every channel, in place; the channels run in one set of vector lanes. */
@@ -194,55 +194,141 @@ public:
             Lanes x {};
             for (int c = 0; c < numChannels; ++c)
                 x[c] = frame[c];
-            const Lanes y = step (x, 0, coefficients());
+            const Lanes y = step (x, 0, stepSettings());
             for (int c = 0; c < numChannels; ++c)
                 frame[c] = y[c];
         }
     }
 
-private:
-    /** The stages' step b = k + b0·a, chained four times, written out: every stage output is
-        a multiple of this sample's input a plus terms known before it. Only a and e then sit
-        on the path from one sample to the next, which halves the filter's latency per sample;
-        the sums round differently from stage-by-stage, by a few parts in ten million. */
-    struct Coefficients
+    /** Runs `first`, then `second`, over a stereo run in place, with the output of running one
+        after the other, in one set of four lanes: the first ladder in lanes 0–1 and the second
+        in lanes 2–3 one sample behind, so one step serves both. `moveFirst (i)` and
+        `moveSecond (i)` bring a ladder's cutoff and resonance to sample i and step its glides;
+        neither may change a drive or a mode. */
+    template <typename MoveFirst, typename MoveSecond>
+    static void processInSeries (LadderFilter& first, LadderFilter& second, float* left, float* right, int n,
+                                 MoveFirst&& moveFirst, MoveSecond&& moveSecond) noexcept
     {
-        float a1, b1, feedback;
-        float p1, p2, p3, p4; // b0, b0², b0³, b0⁴
+        static_assert (numChannels == 2, "two stereo ladders fill the four lanes");
+        if (n <= 0)
+            return;
+
+        moveFirst (0);
+        float frame[2] { left[0], right[0] };
+        first.processFrame (frame);
+        float pendingLeft = frame[0], pendingRight = frame[1];
+
+        std::array<Lanes, 5> s;
+        for (size_t k = 0; k < s.size(); ++k)
+            s[k] = Lanes { first.state[k][0], first.state[k][1], second.state[k][0], second.state[k][1] };
+        StepSettings<Lanes> pair;
+        pairSettings (pair, first.stepSettings(), second.stepSettings(), true);
+
+        for (int i = 1; i < n; ++i)
+        {
+            moveFirst (i);
+            moveSecond (i - 1);
+            pairSettings (pair, first.stepSettings(), second.stepSettings(), false);
+            const Lanes y = advance (s, Lanes { left[i], right[i], pendingLeft, pendingRight }, pair, first.saturation);
+            left[i - 1] = y[2];
+            right[i - 1] = y[3];
+            pendingLeft = y[0];
+            pendingRight = y[1];
+        }
+
+        for (size_t k = 0; k < s.size(); ++k)
+        {
+            first.state[k][0] = s[k][0];
+            first.state[k][1] = s[k][1];
+            second.state[k][0] = s[k][2];
+            second.state[k][1] = s[k][3];
+        }
+        moveSecond (n - 1);
+        float last[2] { pendingLeft, pendingRight };
+        second.processFrame (last);
+        left[n - 1] = last[0];
+        right[n - 1] = last[1];
+    }
+
+private:
+    /** What one step reads besides the stages: the coefficients of this sample (b0 … b0⁴ as
+        p1 … p4) and the fixed settings. Floats for one ladder, Lanes for a pair side by side. */
+    template <typename Setting>
+    struct StepSettings
+    {
+        Setting a1, b1, feedback, p1, p2, p3, p4;
+        Setting drive, gain, drive2, gain2, comp;
+        std::array<Setting, 5> mix;
     };
 
-    Coefficients coefficients() const noexcept
+    StepSettings<float> stepSettings() const noexcept
     {
         const float a1 = cutoffValue;
         const float g = a1 * -1.0f + 1.0f;
         const float b0 = g * 0.76923076923f;
         const float b0Squared = b0 * b0;
-        return { a1, g * 0.23076923076f, resonanceValue * -4.0f, b0, b0Squared, b0Squared * b0, b0Squared * b0Squared };
+        return { a1, g * 0.23076923076f, resonanceValue * -4.0f, b0, b0Squared, b0Squared * b0, b0Squared * b0Squared,
+                 drive, gain, drive2, gain2, comp, mix };
     }
 
-    /** One step of the ladder for a lone channel (float) or for all lanes at once (Lanes). */
-    template <typename Value>
-    Value step (Value x, int channel, const Coefficients& k) noexcept
+    static Lanes pairOf (float first, float second) noexcept { return Lanes { first, first, second, second }; }
+
+    /** A pair's settings: the first ladder's in lanes 0–1, the second's in lanes 2–3. */
+    static void pairSettings (StepSettings<Lanes>& pair, const StepSettings<float>& first, const StepSettings<float>& second,
+                              bool withFixed) noexcept
     {
-        Value s[5];
-        for (int i = 0; i < 5; ++i)
-            s[i] = read (state[i], channel, x);
-        const Value dx = gain * saturation (drive * x);
+        pair.a1 = pairOf (first.a1, second.a1);
+        pair.b1 = pairOf (first.b1, second.b1);
+        pair.feedback = pairOf (first.feedback, second.feedback);
+        pair.p1 = pairOf (first.p1, second.p1);
+        pair.p2 = pairOf (first.p2, second.p2);
+        pair.p3 = pairOf (first.p3, second.p3);
+        pair.p4 = pairOf (first.p4, second.p4);
+        if (! withFixed)
+            return;
+        pair.drive = pairOf (first.drive, second.drive);
+        pair.gain = pairOf (first.gain, second.gain);
+        pair.drive2 = pairOf (first.drive2, second.drive2);
+        pair.gain2 = pairOf (first.gain2, second.gain2);
+        pair.comp = pairOf (first.comp, second.comp);
+        for (size_t i = 0; i < pair.mix.size(); ++i)
+            pair.mix[i] = pairOf (first.mix[i], second.mix[i]);
+    }
+
+    /** The stages' step b = k + b0·a, chained four times, written out: every stage output is
+        a multiple of this sample's input a plus terms known before it. Only a and e then sit
+        on the path from one sample to the next, which halves the filter's latency per sample;
+        the sums round differently from stage-by-stage, by a few parts in ten million. */
+    /** It runs on stages s for a lone channel (float) or for all lanes at once (Lanes). */
+    template <typename Value, typename Setting>
+    static Value advance (std::array<Value, 5>& s, Value x, const StepSettings<Setting>& k,
+                          const LadderSaturation& saturation) noexcept
+    {
+        const Value dx = k.gain * saturation (k.drive * x);
         const Value k0 = k.b1 * s[0] + k.a1 * s[1];
         const Value k1 = k.b1 * s[1] + k.a1 * s[2];
         const Value k2 = k.b1 * s[2] + k.a1 * s[3];
         const Value k3 = k.b1 * s[3] + k.a1 * s[4];
-        const Value a = dx * (1.0f - k.feedback * comp) + k.feedback * gain2 * saturation (drive2 * s[4]);
+        const Value a = dx * (1.0f - k.feedback * k.comp) + k.feedback * k.gain2 * saturation (k.drive2 * s[4]);
         const Value b = k0 + k.p1 * a;
         const Value c = k1 + k.p1 * k0 + k.p2 * a;
         const Value d = k2 + k.p1 * k1 + k.p2 * k0 + k.p3 * a;
         const Value e = k3 + k.p1 * k2 + k.p2 * k1 + k.p3 * k0 + k.p4 * a;
-        write (state[0], channel, a);
-        write (state[1], channel, b);
-        write (state[2], channel, c);
-        write (state[3], channel, d);
-        write (state[4], channel, e);
-        return a * mix[0] + b * mix[1] + c * mix[2] + d * mix[3] + e * mix[4];
+        s = { a, b, c, d, e };
+        return a * k.mix[0] + b * k.mix[1] + c * k.mix[2] + d * k.mix[3] + e * k.mix[4];
+    }
+
+    /** One step of one channel (float) or of every lane (Lanes) on this ladder's own stages. */
+    template <typename Value>
+    Value step (Value x, int channel, const StepSettings<float>& k) noexcept
+    {
+        std::array<Value, 5> s;
+        for (size_t i = 0; i < s.size(); ++i)
+            s[i] = read (state[i], channel, x);
+        const Value y = advance (s, x, k, saturation);
+        for (size_t i = 0; i < s.size(); ++i)
+            write (state[i], channel, s[i]);
+        return y;
     }
 
     static float read (const Lanes& lanes, int channel, float) noexcept { return lanes[channel]; }
