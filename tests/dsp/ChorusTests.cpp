@@ -5,6 +5,7 @@
 #include "corvane_lib/dsp/MegaChorus.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -78,6 +79,45 @@ TEST (InterpolatedDelay, TapsReturnTheInputFromThatManySamplesAgoInterpolatingBe
         line.write ((float) i);
     EXPECT_FLOAT_EQ (line.read (1.0f), 19999.0f);
     EXPECT_FLOAT_EQ (line.read (3.5f), 19996.5f);
+}
+
+// The chorus locates a run of taps ahead and writes its lines as it reads them: every tap must
+// read exactly what readMs reads sample by sample, with clamped, NaN and negative delays, runs
+// that wrap the line, and a line shorter than the run.
+TEST (InterpolatedDelay, LocatedTapsReadExactlyWhatReadMsReads)
+{
+    for (int size : { 5, 100, 4420 })
+    {
+        corvane::InterpolatedDelay bySample, byRun;
+        for (auto* line : { &bySample, &byRun })
+        {
+            line->setSize (size);
+            line->setSampleRate (44100.0);
+        }
+        corvane::InterpolatedDelay::TapRun taps;
+        int position = 0;
+        for (int length : { 256, 7, 256, 100, 256 })
+        {
+            float ms[corvane::InterpolatedDelay::TapRun::maxLength];
+            for (int i = 0; i < length; ++i)
+            {
+                const int n = position + i;
+                ms[i] = n % 97 == 0   ? std::numeric_limits<float>::quiet_NaN()
+                        : n % 89 == 0 ? 1.0e9f
+                        : n % 83 == 0 ? -3.0f
+                                      : 0.01f + 0.37f * (float) (n % 61);
+            }
+            byRun.locateTapsMs (ms, length, taps);
+            for (int i = 0; i < length; ++i)
+            {
+                ASSERT_EQ (bySample.readMs (ms[i]), byRun.readTap (taps, i)) << "line of " << size << ", sample " << position + i;
+                const float x = std::sin (0.05f * (float) (position + i));
+                bySample.write (x);
+                byRun.write (x);
+            }
+            position += length;
+        }
+    }
 }
 
 TEST (InterpolatedDelay, SingleSampleFormDelaysAndScales)

@@ -321,3 +321,33 @@ TEST (RMS, ConvergesToTheRootMeanSquareWithinItsTime)
         value = detector.process (0.0f);
     EXPECT_EQ (value, 0.0f) << "no denormal tail";
 }
+
+// The gain computers turn follower levels into gains with a float logarithm and exponential: within
+// a few float roundings of the decibel formula in double precision (a 70 dB reduction held in a
+// float is already 1e-6 off), and exactly 1 where the level is surely under the threshold.
+TEST (ExoCompressor, HardKneeGainsMatchTheDecibelFormula)
+{
+    struct Case { float thresholdDb, ratio; };
+    for (const Case c : { Case { -30.0f, 10.0f }, Case { -6.0f, 2.0f }, Case { -60.0f, 40.0f }, Case { 0.0f, 1.0f } })
+    {
+        const float slope = 1.0f - 1.0f / c.ratio;
+        const auto quiet = (float) corvane::levelSurelyBelow (c.thresholdDb);
+        std::vector<float> levels, gains (2000);
+        for (int i = 0; i < 2000; ++i)
+            levels.push_back ((float) std::pow (10.0, -5.0 + 6.0 * i / 2000.0)); // −100 … +20 dB
+        const float lastReduction = corvane::hardKneeGains (levels.data(), gains.data(), 2000, c.thresholdDb, slope, quiet);
+
+        for (size_t i = 0; i < levels.size(); ++i)
+        {
+            const double levelDb = 20.0 * std::log10 ((double) levels[i]);
+            const double reduction = std::min ((c.thresholdDb - levelDb) * slope, 0.0);
+            const double expected = std::pow (10.0, reduction / 20.0);
+            if (levels[i] < quiet)
+                ASSERT_EQ (gains[i], 1.0f) << "level " << levelDb << " dB";
+            else
+                ASSERT_NEAR (gains[i] / expected, 1.0, 2.0e-6) << "level " << levelDb << " dB, threshold " << c.thresholdDb;
+        }
+        const double lastDb = 20.0 * std::log10 ((double) levels.back());
+        EXPECT_NEAR (lastReduction, std::min ((c.thresholdDb - lastDb) * slope, 0.0), 1.0e-4);
+    }
+}

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -202,3 +204,80 @@ TEST (LadderFilter, ResetEmptiesTheStagesAndEndsTheGlides)
 }
 
 } // namespace
+
+// Two stereo ladders in one set of lanes, the second a sample behind, must give exactly what
+// running the first and then the second gives: every run length, moving cutoffs and resonances,
+// different modes and drives, state carried from one run into the next.
+TEST (LadderFilter, TwoLaddersInOneSetOfLanesEqualRunningOneAfterTheOther)
+{
+    using Ladder = corvane::LadderFilter<2>;
+    Ladder firstAlone, secondAlone, firstPaired, secondPaired;
+    for (auto* l : { &firstAlone, &firstPaired })
+    {
+        l->prepare (48000.0);
+        l->setMode (Mode::LPF24);
+        l->setDrive (2.0f);
+    }
+    for (auto* l : { &secondAlone, &secondPaired })
+    {
+        l->prepare (48000.0);
+        l->setMode (Mode::HPF24);
+        l->setDrive (1.2f);
+    }
+
+    const auto move = [] (Ladder& l, int i, bool secondOfPair)
+    {
+        l.setCutoffFrequencyHz (secondOfPair ? 40.0f + 300.0f * (float) ((i / 50) % 4) : sweep (i * 7));
+        l.setResonance (secondOfPair ? 0.3f : 0.5f + 0.4f * std::sin ((float) i * 0.01f));
+        l.updateSmoothers();
+    };
+
+    int position = 0;
+    for (int length : { 1, 2, 37, 256, 3, 128 })
+    {
+        std::vector<float> left (length), right (length);
+        for (int i = 0; i < length; ++i)
+        {
+            left[(size_t) i] = input (position + i, 0);
+            right[(size_t) i] = input (position + i, 1);
+        }
+        auto pairedLeft = left, pairedRight = right;
+
+        for (int i = 0; i < length; ++i)
+        {
+            float frame[2] { left[(size_t) i], right[(size_t) i] };
+            move (firstAlone, position + i, false);
+            firstAlone.processFrame (frame);
+            move (secondAlone, position + i, true);
+            secondAlone.processFrame (frame);
+            left[(size_t) i] = frame[0];
+            right[(size_t) i] = frame[1];
+        }
+        Ladder::processInSeries (
+            firstPaired, secondPaired, pairedLeft.data(), pairedRight.data(), length,
+            [&] (int i) { move (firstPaired, position + i, false); },
+            [&] (int i) { move (secondPaired, position + i, true); });
+
+        for (int i = 0; i < length; ++i)
+        {
+            ASSERT_EQ (left[(size_t) i], pairedLeft[(size_t) i]) << "run of " << length << ", sample " << i;
+            ASSERT_EQ (right[(size_t) i], pairedRight[(size_t) i]) << "run of " << length << ", sample " << i;
+        }
+        position += length;
+    }
+}
+
+// The compressors' gain computers take a float logarithm: within a few float roundings of the
+// library's over every level a follower can hold.
+TEST (LadderFilter, FastLogarithmMatchesTheLibrarysToFloatRounding)
+{
+    double worst = 0.0;
+    for (double e = -30.0; e <= 6.0; e += 0.000731)
+    {
+        const auto f = (float) std::pow (10.0, e);
+        const double exact = std::log ((double) f);
+        worst = std::max (worst, std::abs ((double) corvane::fastLog (f) - exact) / std::max (1.0, std::abs (exact)));
+    }
+    EXPECT_LT (worst, 2.0e-7);
+    EXPECT_EQ (corvane::fastLog (1.0f), 0.0f);
+}

@@ -179,3 +179,37 @@ TEST (Biquad, HostileSettingsAndInputStayFiniteAndRecover)
     const double gain = measuredGainDb ([&b] (float* x, float* y, int n) { b.process (x, y, n); }, 1000.0, 22050.0);
     EXPECT_NEAR (gain, 18.0, 0.1);
 }
+
+// Both channels run in one loop; each must come out exactly as when it runs alone, overflows
+// and their recovery included.
+TEST (Biquad, StereoRunEqualsEachChannelAlone)
+{
+    Biquad stereo, leftOnly, rightOnly;
+    for (auto* b : { &stereo, &leftOnly, &rightOnly })
+    {
+        b->setSampleRate (48000.0);
+        b->setType (Biquad::peaking);
+        b->setFrequency (120.0);
+        b->setGainDb (9.0);
+        b->setQ (0.7);
+    }
+    juce::Random random (3);
+    std::vector<float> l (4096), r (4096);
+    for (size_t i = 0; i < l.size(); ++i)
+    {
+        l[i] = random.nextFloat() - 0.5f;
+        r[i] = i == 1000 ? 3.0e38f : std::sin (0.01f * (float) i); // the right channel overflows once
+    }
+    auto expectedLeft = l, expectedRight = r;
+    for (int start = 0; start < 4096; start += 512)
+    {
+        stereo.process (l.data() + start, r.data() + start, 512);
+        leftOnly.process (expectedLeft.data() + start, nullptr, 512);
+        rightOnly.process (nullptr, expectedRight.data() + start, 512);
+    }
+    for (size_t i = 0; i < l.size(); ++i)
+    {
+        ASSERT_EQ (l[i], expectedLeft[i]) << "left sample " << i;
+        ASSERT_EQ (r[i], expectedRight[i]) << "right sample " << i;
+    }
+}
