@@ -118,7 +118,12 @@ void ThumpvaultAudioProcessor::bindEnvelopeParameters()
     }
 }
 
-ThumpvaultAudioProcessor::~ThumpvaultAudioProcessor() = default;
+ThumpvaultAudioProcessor::~ThumpvaultAudioProcessor()
+{
+    // Hosts may delete the instance on their own thread while the wrapper's message loop still
+    // runs the state's timers and the parameters' control updates.
+    hold();
+}
 
 juce::File ThumpvaultAudioProcessor::getDefaultContentFolder()
 {

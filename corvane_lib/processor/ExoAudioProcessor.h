@@ -3,12 +3,17 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "corvane_lib/parameters/PluginState.h"
+#include "corvane_lib/processor/MessageLoopPause.h"
 
 namespace corvane
 {
 /** The host plumbing every instrument of the library shares: name, programs, channel names,
-    the binary-XML state block and the editor size kept in the state. */
-class ExoAudioProcessor : public juce::AudioProcessor,
+    the binary-XML state block and the editor size kept in the state.
+
+    A derived processor calls hold() first in its destructor: the pause is the first base, so it
+    keeps the message loop out of every member and parameter until the last of them is gone. */
+class ExoAudioProcessor : protected MessageLoopPause,
+                          public juce::AudioProcessor,
                           public PluginState::Listener
 {
 public:
