@@ -435,7 +435,8 @@ void ThumpvaultAudioProcessor::runSequencer (juce::AudioBuffer<float>& buffer, j
         sequencer.flushNoteOffsInto (midi);
     }
 
-    pluginState.displayedSequencerStep = sequencer.getDisplayedStep();
+    // Only the panel reads it; a plain store spares the audio thread a full fence every block.
+    pluginState.displayedSequencerStep.store (sequencer.getDisplayedStep(), std::memory_order_relaxed);
 }
 
 void ThumpvaultAudioProcessor::renderVoice (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi, int start, int numSamples)
@@ -444,7 +445,7 @@ void ThumpvaultAudioProcessor::renderVoice (juce::AudioBuffer<float>& block, juc
     float* channels[2] = { block.getWritePointer (0),
                            block.getWritePointer (block.getNumChannels() > 1 ? 1 : 0) };
     juce::AudioBuffer<float> view (channels, 2, block.getNumSamples());
-    synth.renderNextBlock (view, midi, start, numSamples);
+    synth.renderBlock (view, midi, start, numSamples);
 }
 
 void ThumpvaultAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int start, int numSamples)

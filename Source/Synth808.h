@@ -14,6 +14,12 @@ public:
     /** Stops every voice at once and forgets every held key. */
     void silenceAndForgetNotes();
 
+    /** What renderNextBlock does with a strict one-sample subdivision (every event applies at
+        its own sample), without the synthesiser's note and voice locks: every change to notes
+        and voices already happens under the processor's callback lock, which the host holds
+        around the whole block. */
+    void renderBlock (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi, int startSample, int numSamples);
+
 protected:
     using corvane::ExoMPESynthesiser::renderNextSubBlock;
     void renderNextSubBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
