@@ -182,13 +182,7 @@ float ModulationEnvelope::process()
     output = startLevel + delta * p / ((p - 1.0f) * curveFactor + p);
 
     if (hasSustain && stage == s.loopEnd && s.holdAtSustain && ! released)
-    {
-        output = s.amps.getUnchecked (stage);
-        sampleInStage = 0;
-        s.currentStage.store (stage, std::memory_order_relaxed);
-        counter = sustainCounter (n);
-        return mapPolarity (output);
-    }
+        return holdAtSustainLevel (n);
 
     if (++sampleInStage < stageLength)
         return mapPolarity (output);
@@ -232,6 +226,23 @@ float ModulationEnvelope::process()
     }
 
     return mapPolarity (output);
+}
+
+float ModulationEnvelope::holdAtSustainLevel (int numPoints) noexcept
+{
+    auto& s = *stages;
+    output = s.amps.getUnchecked (stage);
+    sampleInStage = 0;
+    s.currentStage.store (stage, std::memory_order_relaxed);
+    counter = sustainCounter (numPoints);
+    return mapPolarity (output);
+}
+
+float ModulationEnvelope::processSettledHold() noexcept
+{
+    // What process() leaves on a held sample at position 0, without the curve it then discards.
+    stages->stagePosition.store ((float) (0.0 / unitLength), std::memory_order_relaxed);
+    return holdAtSustainLevel (stages->getNumPoints());
 }
 
 bool ModulationEnvelope::isHoldingAtSustain() const noexcept
@@ -288,16 +299,16 @@ int ModulationEnvelope::renderBlock (float* out, int numSamples, bool stopAtFini
             continue;
         }
 
-        const bool settledHold = isSettledHold();
+        if (isSettledHold())
+        {
+            // The held level repeats for the rest of the block.
+            std::fill (out + i, out + numSamples, processSettledHold());
+            return numSamples;
+        }
+
         out[i++] = process();
         if (stopAtFinish && finished)
             break;
-
-        if (settledHold)
-        {
-            std::fill (out + i, out + numSamples, out[i - 1]);
-            i = numSamples;
-        }
     }
     return i;
 }
@@ -317,11 +328,13 @@ void ModulationEnvelope::skip (int numSamples) noexcept
             continue;
         }
 
-        const bool settledHold = isSettledHold();
+        if (isSettledHold())
+        {
+            processSettledHold();
+            break;
+        }
         process();
         ++i;
-        if (settledHold)
-            break;
     }
 }
 

@@ -75,6 +75,10 @@ private:
         return startLevel + delta * p / ((p - 1.0f) * curveFactor + p);
     }
     int sustainCounter (int numPoints) const noexcept;
+    /** The held sample's bookkeeping and level (process() on a held sample). */
+    float holdAtSustainLevel (int numPoints) noexcept;
+    /** process() on a settled hold (isSettledHold() must be true). */
+    float processSettledHold() noexcept;
     void finish (int numPoints) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulationEnvelope)
