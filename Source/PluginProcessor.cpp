@@ -458,7 +458,7 @@ void ThumpvaultAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, j
         juce::FloatVectorOperations::clear (right, numSamples);
     }
 
-    voice->beginSlice (start, numSamples);
+    voice->beginSlice (start);
     renderVoice (buffer, midi, start, numSamples);
     effectRack->process (left, right, numSamples);
 

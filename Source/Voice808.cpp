@@ -291,7 +291,7 @@ void Voice808::noteStopped (bool allowTailOff)
 }
 
 //==============================================================================
-void Voice808::beginSlice (int blockStart, int numSamples) noexcept
+void Voice808::beginSlice (int blockStart) noexcept
 {
     sliceOffset = blockStart;
     renderedUpTo = 0;
@@ -301,17 +301,17 @@ void Voice808::beginSlice (int blockStart, int numSamples) noexcept
         matrix.clearAllDestinations();
         modulationLeftOver = false;
     }
-    int n = juce::jlimit (0, maxBlockSize, numSamples);
-    if (idle)
+    // Only what the last slices wrote needs clearing: a layer that is off (or a one-shot that
+    // has played out) leaves its buffers silent, whatever the slice length.
+    for (int pair = 0; pair < numBufferPairs; ++pair)
     {
-        // Cleared whole once, so later slices of any length find them silent.
-        if (! buffersDirty)
-            return;
-        n = maxBlockSize;
-        buffersDirty = false;
+        if (auto& end = pairWrittenEnd[(size_t) pair]; end > 0)
+        {
+            juce::FloatVectorOperations::clear (buffer (2 * pair), end);
+            juce::FloatVectorOperations::clear (buffer (2 * pair + 1), end);
+            end = 0;
+        }
     }
-    for (int b : { transientDirectL, transientDirectR, subDirectL, subDirectR, transientL, transientR, oscL, oscR, subL, subR })
-        juce::FloatVectorOperations::clear (buffer (b), n);
 }
 
 void Voice808::startPitchSlide() noexcept
@@ -483,6 +483,7 @@ void Voice808::renderTransientLayer (int begin, int end) noexcept
     auto* outRight = buffer (transientR);
     const double rootNote = transient.currentWave != nullptr ? transient.currentWave->rootNote : 60.0;
 
+    markWritten (transientPair, end);
     for (int i = begin; i < end; ++i)
     {
         const float gain = clampGain (transientGain.getNextValue() + modGain[i]);
@@ -590,6 +591,7 @@ void Voice808::renderOscillatorLayer (int begin, int end) noexcept
         osc1Table.emplace (osc1);
     if (osc2On)
         osc2Table.emplace (osc2);
+    markWritten (oscPair, end);
 
     for (int i = begin; i < end; ++i)
     {
@@ -623,6 +625,7 @@ void Voice808::renderSubLayer (int begin, int end) noexcept
     const auto* layerPitch = buffer (layerPitchBuf);
     auto* outLeft = buffer (subL);
     auto* outRight = buffer (subR);
+    markWritten (subPair, end);
 
     for (int i = begin; i < end; ++i)
     {
@@ -679,6 +682,11 @@ void Voice808::mixAndRoute (juce::AudioBuffer<float>& output, int begin, int end
         }
     };
 
+    if (transientOn && transientDirectOn)
+        markWritten (transientDirectPair, end);
+    if (subOn && subDirectOn)
+        markWritten (subDirectPair, end);
+
     for (int i = begin; i < end; ++i)
     {
         const float g = masterGain[i];
@@ -702,7 +710,6 @@ void Voice808::renderNextBlock (juce::AudioBuffer<float>& output, int startSampl
     const int requestedEnd = juce::jlimit (begin, maxBlockSize, begin + numSamples);
     if (requestedEnd <= begin || output.getNumChannels() < 1)
         return;
-    buffersDirty = true;
 
     // The master envelope decides where the voice ends; nothing runs past that sample, so the
     // state the next note finds never depends on how the host cut its blocks.
@@ -719,6 +726,8 @@ void Voice808::renderNextBlock (juce::AudioBuffer<float>& output, int startSampl
 
     if (sideChainOn)
     {
+        markWritten (oscPair, end);
+        markWritten (subPair, end);
         oscDucker.process (buffer (oscL), buffer (oscR), buffer (transientL), buffer (transientR), begin, end);
         subDucker.process (buffer (subL), buffer (subR), buffer (transientL), buffer (transientR), begin, end);
     }

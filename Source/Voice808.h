@@ -14,6 +14,8 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <array>
+
 /** The instrument's one voice: a transient sample, a sub sine and two wavetable oscillators
     through a ladder low-pass, shaped by the master envelope and moved by the modulation
     matrix (two LFOs, two modulation envelopes).
@@ -42,9 +44,9 @@ public:
     using corvane::ExoMPESynthesiserVoice::renderNextBlock;
     void renderNextBlock (juce::AudioBuffer<float>& output, int startSample, int numSamples) override;
 
-    /** Clears the direct outs and layer buffers for a slice that starts at blockStart within
-        the host block. */
-    void beginSlice (int blockStart, int numSamples) noexcept;
+    /** Starts a slice at blockStart within the host block, with the direct outs and layer
+        buffers silent. */
+    void beginSlice (int blockStart) noexcept;
     /** The host's position for this block (null when the host gave none). */
     void setHostPosition (const juce::AudioPlayHead::CurrentPositionInfo* position) noexcept { hostPosition = position; }
 
@@ -75,6 +77,10 @@ private:
     enum BufferIndex { transientDirectL, transientDirectR, subDirectL, subDirectR, transientL, transientR,
                        oscL, oscR, subL, subR, notePitchBuf, modEnv1Buf, modEnv2Buf, lfo1Buf, lfo2Buf,
                        masterGainBuf, velocityBuf, layerPitchBuf, filterCutoffBuf, filterTransformBuf, numBuffers };
+    /** The first ten buffers as left/right pairs: pair p is buffers 2p and 2p + 1. */
+    enum BufferPair { transientDirectPair, subDirectPair, transientPair, oscPair, subPair, numBufferPairs };
+    static_assert (transientDirectL == 2 * transientDirectPair && subDirectL == 2 * subDirectPair
+                   && transientL == 2 * transientPair && oscL == 2 * oscPair && subL == 2 * subPair);
 
     using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
     /** The matrix's source numbers of the voice's four modulators. */
@@ -182,8 +188,12 @@ private:
     float osc1Octave = 0.0f, osc2Octave = 0.0f;
     /** The notes the oscillators were last tuned to (NaN: not yet). */
     float osc1Tuned = 0.0f, osc2Tuned = 0.0f, subTuned = 0.0f, subLowTuned = 0.0f;
-    /** The work buffers may hold a previous slice's sound; an idle voice clears them only once. */
-    bool buffersDirty = true;
+    /** How far each pair was written since the slice began; beyond that it is silent. */
+    std::array<int, numBufferPairs> pairWrittenEnd {};
+    void markWritten (BufferPair pair, int end) noexcept
+    {
+        pairWrittenEnd[(size_t) pair] = juce::jmax (pairWrittenEnd[(size_t) pair], end);
+    }
     /** Slice position the voice has rendered up to: a hard stop keeps the modulation before it. */
     int renderedUpTo = 0;
     bool modulationLeftOver = false;
