@@ -239,6 +239,7 @@ void Voice808::noteStarted()
         osc2.restart();
         filterEnvelope.reset();
         lfo1Smoothed = lfo2Smoothed = 0.0f;
+        lfo1Pending.pending = lfo2Pending.pending = false;
         if (lfo1Retrig)
             lfo1.setPhase (lfo1Phase);
         if (lfo2Retrig)
@@ -386,11 +387,26 @@ void Voice808::renderModulationEnvelope (corvane::ModulationEnvelope& envelope, 
         envelope.skip (end - begin);
 }
 
-void Voice808::renderLFO (corvane::WavetableOscillator& lfo, Ramp& gain, float smoothing,
-                          float& smoothed, float* out, int begin, int end, bool routed) noexcept
+bool Voice808::readsLFOValues (bool routed, float smoothing) noexcept
 {
-    if (routed || smoothing != 0.0f)
+    return routed || smoothing != 0.0f;
+}
+
+float Voice808::readPendingValue (corvane::WavetableOscillator& lfo, PendingRead& read) noexcept
+{
+    read.pending = false;
+    const float y = read.readable ? (float) (lfo.valueAt (read.phase, read.bipolar) * read.outputGain) * read.gain : 0.0f;
+    // What the unsmoothed block left: that sample, with tiny values flushed as below.
+    return std::abs (y) < 1.0e-20f ? 0.0f : y;
+}
+
+void Voice808::renderLFO (corvane::WavetableOscillator& lfo, Ramp& gain, float smoothing, float& smoothed,
+                          PendingRead& pending, float* out, int begin, int end, bool routed) noexcept
+{
+    if (readsLFOValues (routed, smoothing))
     {
+        if (pending.pending)
+            smoothed = readPendingValue (lfo, pending);
         for (int j = begin; j < end; ++j)
         {
             const float y = lfo.process() * gain.getNextValue();
@@ -400,11 +416,15 @@ void Voice808::renderLFO (corvane::WavetableOscillator& lfo, Ramp& gain, float s
     }
     else if (end > begin)
     {
-        // Unsmoothed, the held value is just the last sample's, so only that one is read.
-        lfo.advanceWithoutOutput (end - 1 - begin);
-        advance (gain, end - 1 - begin);
-        const float y = lfo.process() * gain.getNextValue();
-        smoothed = (smoothed - y) * smoothing + y;
+        // Unsmoothed and unread, the block only moves the LFO on. Its last sample is what a later
+        // smoothing starts from; the table is read for it only if that happens.
+        pending.readable = lfo.advanceWithoutOutput (end - begin);
+        advance (gain, end - begin);
+        pending.pending = true;
+        pending.phase = lfo.phase;
+        pending.bipolar = lfo.bipolar;
+        pending.outputGain = lfo.outputGain.getCurrentValue();
+        pending.gain = gain.getCurrentValue();
     }
 
     // Tiny smoothing tails would otherwise linger as denormals on hosts without FTZ.
@@ -444,9 +464,14 @@ void Voice808::renderModulationSources (int begin, int end, int startSample) noe
 
     lockLFOsToHost (startSample);
     updateLFOFrequencies();
-    const corvane::WavetableOscillator::BlockRead lfo1Table (lfo1), lfo2Table (lfo2);
-    renderLFO (lfo1, lfo1Gain, lfo1Smoothing, lfo1Smoothed, buffer (lfo1Buf), begin, end, matrix.readsSource (lfo1Source));
-    renderLFO (lfo2, lfo2Gain, lfo2Smoothing, lfo2Smoothed, buffer (lfo2Buf), begin, end, matrix.readsSource (lfo2Source));
+    const bool lfo1Routed = matrix.readsSource (lfo1Source), lfo2Routed = matrix.readsSource (lfo2Source);
+    std::optional<corvane::WavetableOscillator::BlockRead> lfo1Table, lfo2Table;
+    if (readsLFOValues (lfo1Routed, lfo1Smoothing))
+        lfo1Table.emplace (lfo1);
+    if (readsLFOValues (lfo2Routed, lfo2Smoothing))
+        lfo2Table.emplace (lfo2);
+    renderLFO (lfo1, lfo1Gain, lfo1Smoothing, lfo1Smoothed, lfo1Pending, buffer (lfo1Buf), begin, end, lfo1Routed);
+    renderLFO (lfo2, lfo2Gain, lfo2Smoothing, lfo2Smoothed, lfo2Pending, buffer (lfo2Buf), begin, end, lfo2Routed);
 }
 
 void Voice808::renderVelocityAndLayerPitch (int begin, int end) noexcept

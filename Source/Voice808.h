@@ -110,8 +110,19 @@ private:
     void lockLFOsToHost (int startSample) noexcept;
     void renderModulationEnvelope (corvane::ModulationEnvelope& envelope, float* out, int begin, int end,
                                    int source) noexcept;
+    /** The last sample of an LFO block whose values nobody read, kept as what reading it takes:
+        its phase, polarity and gains, and whether the table was readable. */
+    struct PendingRead
+    {
+        bool pending = false, readable = false, bipolar = false;
+        double phase = 0.0;
+        float outputGain = 1.0f, gain = 1.0f;
+    };
+    /** A routed or smoothed LFO renders every value; otherwise only its state moves on. */
+    static bool readsLFOValues (bool routed, float smoothing) noexcept;
+    static float readPendingValue (corvane::WavetableOscillator& lfo, PendingRead& read) noexcept;
     static void renderLFO (corvane::WavetableOscillator& lfo, Ramp& gain, float smoothing, float& smoothed,
-                           float* out, int begin, int end, bool routed) noexcept;
+                           PendingRead& pending, float* out, int begin, int end, bool routed) noexcept;
     void updateLFOFrequencies() noexcept;
 
     // One slice of renderNextBlock, in the order it runs them.
@@ -160,6 +171,7 @@ private:
     float velocityCurve = 0.5f;
 
     float lfo1Smoothing = 0.0f, lfo1Smoothed = 0.0f, lfo2Smoothing = 0.0f, lfo2Smoothed = 0.0f;
+    PendingRead lfo1Pending, lfo2Pending;
     corvane::ADSR filterEnvelope;
     Ramp filterEnvAmount;
     corvane::ModulationEnvelope masterEnvelope, modEnvelope1, modEnvelope2;

@@ -166,6 +166,7 @@ bool Wavetable::publish (Storage::Ptr next)
 
     next->incReferenceCount();
     auto* old = current.exchange (next.get());
+    publishedLength.store ((int) next->samples.size(), std::memory_order_release);
 
     // A Reader that saw the old storage registered itself before loading the pointer, so once
     // the count has been zero after the swap nobody can still be inside the old storage.

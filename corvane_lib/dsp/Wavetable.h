@@ -138,6 +138,9 @@ public:
     juce::String getName() const;
     /** Current length; message-thread use. */
     int getLength() const;
+    /** The length of the latest published samples, for the audio thread without a Reader: it may
+        be the one before a replacement that is landing at this moment, like a Reader's. */
+    int getPublishedLength() const noexcept { return publishedLength.load (std::memory_order_acquire); }
     /** A copy of the current samples; message-thread use (allocates). */
     std::vector<float> copyValues() const;
 
@@ -174,6 +177,7 @@ private:
 
     std::atomic<Storage*> current { nullptr };
     mutable std::atomic<int> readers { 0 };
+    std::atomic<int> publishedLength { 0 };
     /** Serialises writers; never taken by the audio thread. */
     juce::CriticalSection writeLock;
     juce::Array<Listener*> listeners;

@@ -60,23 +60,40 @@ bool WavetableOscillator::nextValue (double& value) noexcept
     return readTable (reader.data(), reader.size(), reader.levels(), value);
 }
 
-void WavetableOscillator::advanceWithoutOutput (int numSamples) noexcept
+bool WavetableOscillator::advanceWithoutOutput (int numSamples) noexcept
 {
+    int size = heldSize;
     if (heldData == nullptr)
     {
-        for (int i = 0; i < numSamples; ++i)
-            process();
-        return;
+        // Only the length matters here, and reading it takes no Reader.
+        const auto* t = table.load();
+        if (t == nullptr)
+            return false;
+        size = t->getPublishedLength();
     }
 
-    lastIndex = heldSize - 1;
-    if (heldSize < 2 || numSamples <= 0)
-        return;
+    lastIndex = size - 1;
+    if (size < 2)
+        return false;
     for (int i = 0; i < numSamples; ++i)
         advancePhase();
     if (outputGain.isSmoothing())
         for (int i = 0; i < numSamples; ++i)
             outputGain.getNextValue();
+    return true;
+}
+
+double WavetableOscillator::valueAt (double atPhase, bool asBipolar) noexcept
+{
+    jassert (! bandLimited);
+    if (heldData != nullptr)
+        return heldSize < 2 ? 0.0 : mappedValue (heldData, heldSize, *heldLevels, atPhase, asBipolar);
+
+    auto* t = table.load();
+    if (t == nullptr)
+        return 0.0;
+    const Wavetable::Reader reader (*t);
+    return reader.size() < 2 ? 0.0 : mappedValue (reader.data(), reader.size(), reader.levels(), atPhase, asBipolar);
 }
 
 namespace
@@ -162,27 +179,32 @@ bool WavetableOscillator::readTable (const float* d, int n, const Wavetable::Ban
         return false;
 
     advancePhase();
+    value = mappedValue (d, n, levels, phase, bipolar);
+    return true;
+}
 
+double WavetableOscillator::mappedValue (const float* d, int n, const Wavetable::BandLimitedLevels& levels,
+                                         double atPhase, bool asBipolar) noexcept
+{
     const auto& b = bandFor (d, n, levels);
     double v = 0.0;
     if (b.plainer == nullptr && b.richerWeight == 1.0)
     {
         if (b.richer != nullptr)
-            v = interpolate (b.richer, b.richerSize, phase);
+            v = interpolate (b.richer, b.richerSize, atPhase);
     }
     else
     {
         if (b.richer != nullptr)
-            v = b.richerWeight * interpolate (b.richer, b.richerSize, phase);
+            v = b.richerWeight * interpolate (b.richer, b.richerSize, atPhase);
         if (b.plainer != nullptr)
-            v += (1.0 - b.richerWeight) * interpolate (b.plainer, b.plainerSize, phase);
+            v += (1.0 - b.richerWeight) * interpolate (b.plainer, b.plainerSize, atPhase);
     }
 
     if (std::abs (v) < 1.0e-20)
         v = 0.0;
 
-    value = bipolar ? v : (v + 1.0) * 0.5;
-    return true;
+    return asBipolar ? v : (v + 1.0) * 0.5;
 }
 
 float WavetableOscillator::process()

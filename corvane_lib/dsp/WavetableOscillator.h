@@ -48,8 +48,14 @@ public:
     };
 
     /** Advances the phase and the output-gain ramp by n samples without reading the table,
-        leaving both exactly where n process() calls would. */
-    void advanceWithoutOutput (int numSamples) noexcept;
+        leaving both exactly where n process() calls would. Returns false when those calls would
+        have found no readable table (and so moved nothing). */
+    bool advanceWithoutOutput (int numSamples) noexcept;
+
+    /** What process() read (before its output gain) at a phase with a polarity, read again
+        without moving anything: for a caller that skipped a read nobody needed then. Only for
+        oscillators that are not band-limited, whose reads do not depend on the pitch. */
+    double valueAt (double atPhase, bool asBipolar) noexcept;
 
     juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear> outputGain;
     /** Output -1..1 when set, 0..1 otherwise. */
@@ -73,6 +79,9 @@ private:
     /** Advances the phase and reads the table, already mapped to the output polarity. */
     bool nextValue (double& value) noexcept;
     bool readTable (const float* data, int size, const Wavetable::BandLimitedLevels& levels, double& value) noexcept;
+    /** The table's value at a phase, mapped to a polarity (size must be 2 or more). */
+    double mappedValue (const float* data, int size, const Wavetable::BandLimitedLevels& levels, double atPhase,
+                        bool asBipolar) noexcept;
     /** The versions for the current increment; recomputed only when the pitch or table moved. */
     const Band& bandFor (const float* data, int size, const Wavetable::BandLimitedLevels& levels) noexcept;
 
