@@ -26,12 +26,17 @@ void route (ThumpvaultAudioProcessor& p, int source, const juce::String& destina
 
 TEST_F (UnroutedSources, RoutingASkippedSourceMidNoteSoundsAsIfItHadRunAllAlong)
 {
-    struct Case { const char* what; int source; const juce::String* destination; };
+    // A skipped LFO reads the last sample its smoothing starts from only when smoothing comes on,
+    // after its phase may have been moved: the smoothing cases turn it on and move the phase in
+    // the same gap between blocks.
+    struct Case { const char* what; int source; const juce::String* destination; const juce::String* smoothing = nullptr; const juce::String* phase = nullptr; };
     const Case cases[] = {
         { "mod envelope 1 on sub gain", 1, &SUB_GAIN },
         { "mod envelope 2 on sub octave", 2, &SUB_OCTAVE },
         { "LFO 1 on sub gain", 3, &SUB_GAIN },
         { "LFO 2 on transient gain", 4, &TRANSIENT_GAIN },
+        { "LFO 1 smoothed from then on, phase moved", 3, &SUB_GAIN, &LFO1_SMOOTH, &LFO1_PHASE },
+        { "LFO 2 smoothed from then on, phase moved", 4, &SUB_GAIN, &LFO2_SMOOTH, &LFO2_PHASE },
     };
     for (const auto& c : cases)
     {
@@ -50,6 +55,11 @@ TEST_F (UnroutedSources, RoutingASkippedSourceMidNoteSoundsAsIfItHadRunAllAlong)
             if (block == 333)
                 for (auto* p : { skipped.get(), rendered.get() })
                 {
+                    if (c.smoothing != nullptr)
+                    {
+                        perfstates::setNormalised (*p, *c.phase, 0.71f);
+                        perfstates::setNormalised (*p, *c.smoothing, 0.8f);
+                    }
                     route (*p, c.source, *c.destination, 0.4f);
                     ASSERT_EQ (p->pluginState.getModulationState()->getRow (corvane::ModulationMatrixState::firstRowOfSource (c.source)).sourceIndex, c.source);
                 }
