@@ -177,25 +177,38 @@ float ExoCompressor::computeGains (int n, int offset, const BlockSettings& setti
 
 void ExoCompressor::applyGains (float* left, float* right, int n, int offset, const BlockSettings& settings) noexcept
 {
+    // The one-sample delay becomes a shifted copy of the input, which leaves no sample depending
+    // on another: the shaping then runs as one vector pass.
+    float delayedL[chunk], delayedR[chunk], makeup[chunk], saturations[chunk];
+    delayedL[0] = delayedLeft;
+    delayedR[0] = delayedRight;
+    std::copy (inLeft.begin(), inLeft.begin() + (n - 1), delayedL + 1);
+    std::copy (inRight.begin(), inRight.begin() + (n - 1), delayedR + 1);
+    delayedLeft = inLeft[(size_t) (n - 1)];
+    delayedRight = inRight[(size_t) (n - 1)];
+
     for (int i = 0; i < n; ++i)
     {
-        const int at = offset + i;
-        const float mkGain = juce::jlimit (0.0f, 24.0f, settings.makeupGain + 23.0f * settings.makeup[at]);
-        const float sat = juce::jlimit (0.0f, 1.0f, saturation + settings.saturation[at]);
-        const float gain = gains[(size_t) i];
+        makeup[i] = juce::jlimit (0.0f, 24.0f, settings.makeupGain + 23.0f * settings.makeup[offset + i]);
+        saturations[i] = juce::jlimit (0.0f, 1.0f, saturation + settings.saturation[offset + i]);
+    }
+    shape (delayedL, delayedR, gains.data(), makeup, saturations, left, right, n);
+}
 
-        float yL = delayedLeft * gain, yR = delayedRight * gain;
-        if (sat > 0.0f)
-        {
-            const float s = sat + 1.0e-8f;
-            yL = saturate (yL, s);
-            yR = saturate (yR, s);
-        }
-
-        left[i] = yL * mkGain;
-        right[i] = yR * mkGain;
-        delayedLeft = inLeft[(size_t) i];
-        delayedRight = inRight[(size_t) i];
+// Out of line, with outputs that alias nothing: only then does the compiler turn the loop into
+// vector code (it gives up on checking eight pointers against each other at run time).
+__attribute__ ((noinline)) void ExoCompressor::shape (const float* delayedL, const float* delayedR, const float* gain,
+                                                      const float* makeup, const float* saturations,
+                                                      float* __restrict left, float* __restrict right, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const float yL = delayedL[i] * gain[i], yR = delayedR[i] * gain[i];
+        const float s = saturations[i] + 1.0e-8f;
+        const float saturatedL = saturate (yL, s), saturatedR = saturate (yR, s);
+        const bool saturating = saturations[i] > 0.0f;
+        left[i] = (saturating ? saturatedL : yL) * makeup[i];
+        right[i] = (saturating ? saturatedR : yR) * makeup[i];
     }
 }
 

@@ -58,6 +58,9 @@ private:
     void followLevels (const float* left, const float* right, int n, int offset, const BlockSettings&) noexcept;
     float computeGains (int n, int offset, const BlockSettings&) noexcept;
     void applyGains (float* left, float* right, int n, int offset, const BlockSettings&) noexcept;
+    /** The delayed input times its gain, saturated where asked, times the make-up. */
+    static void shape (const float* delayedL, const float* delayedR, const float* gain, const float* makeup,
+                       const float* saturations, float* __restrict left, float* __restrict right, int n) noexcept;
     void updateCoefficients (double attackMsNow, double releaseMsNow) noexcept;
 
     EnvelopeFollower followerLeft, followerRight;
