@@ -172,9 +172,9 @@ void LowpassHighpass::prepareCutoffs (Ladder& ladder, Applied& applied, const Co
     // A modulated cutoff gets its exponentials in one vector pass; a still one is set once.
     if (controls.cutoffModulation.isActive())
     {
+        controls.cutoffModulation.copyTo (transforms, modulationOffset, n);
         for (int i = 0; i < n; ++i)
-            transforms[i] = juce::jlimit (controls.minCutoff, maxCutoff,
-                                          controls.cutoff + cutoffModulationHz (controls.cutoffModulation[modulationOffset + i]));
+            transforms[i] = juce::jlimit (controls.minCutoff, maxCutoff, controls.cutoff + cutoffModulationHz (transforms[i]));
         ladder.cutoffTransforms (transforms, n);
         applied.cutoff = -1.0f; // the still cutoff is set again once the modulation stops
     }

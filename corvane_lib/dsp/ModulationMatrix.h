@@ -4,6 +4,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
+
 namespace corvane
 {
 /** The rendering half of the modulation matrix: keeps the rows that take part and turns the
@@ -87,6 +89,18 @@ struct ModulationInput
 
     bool isActive() const noexcept { return data != nullptr; }
     float operator[] (int i) const noexcept { return i < length ? data[i] : 0.0f; }
+
+    /** The values at first … first + n − 1 (0 past the end, all 0 when inactive), copied so that
+        a loop over them needs no bounds checks and can run as vector code. */
+    void copyTo (float* out, int first, int n) const noexcept
+    {
+        if (n <= 0)
+            return;
+        const int inside = data != nullptr && first >= 0 ? std::max (0, std::min (n, length - first)) : 0;
+        if (inside > 0)
+            std::copy (data + first, data + first + inside, out);
+        std::fill (out + inside, out + n, 0.0f);
+    }
 
     const float* data;
     int length;
