@@ -58,6 +58,7 @@ ThumpvaultAudioProcessor::ThumpvaultAudioProcessor()
     // Applied last, once everything a preset reaches exists.
     loadStartUpPreset();
     envelopeKnobsFollow = true;
+    pluginState.startControlRefresh();
 }
 
 void ThumpvaultAudioProcessor::createVoice()

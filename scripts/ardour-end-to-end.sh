@@ -79,8 +79,8 @@ run_export() {
 # Reasonable Synth in place of this instrument just the same: glibc aborts it while it closes the
 # export, and the file it wrote is either complete and right, cut short, or carries one stuck
 # value on one channel at every 2048th sample. Only an abort with glibc's heap message counts as
-# that fault. glibc's mutex check after a finished LV2 export (about one in 200 before the processor
-# held the wrapper's message loop while being deleted) is handled alike; it is printed every time.
+# that fault. glibc's mutex check after a finished export is handled alike: Ardour's MIDNAM loader
+# thread locks libxml2's dictionary mutex after Ardour's clean-up freed it. It is printed every time.
 ardour_heap_abort() {
     { [ "$1" = 134 ] || [ "$1" = 139 ]; } &&
         grep -q -e 'double free or corruption' -e 'corrupted size vs. prev_size' -e 'free(): invalid' \

@@ -75,6 +75,10 @@ PluginState::PluginState (juce::AudioProcessor& owner)
     : processor (&owner)
 {
     dummyParameter = std::make_unique<ExoAudioParameter> ("dummy", "dum", 0.0f, 0.0f, 1.0f, 0.0f, 1.0f);
+}
+
+void PluginState::startControlRefresh()
+{
     // As often as the knobs' own animation; a still instrument costs a scan of its flags.
     startTimerHz (30);
 }

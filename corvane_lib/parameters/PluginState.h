@@ -37,6 +37,11 @@ public:
     explicit PluginState (juce::AudioProcessor& owner);
     ~PluginState() override;
 
+    /** Starts handing changes made off the message thread to the controls. Call it once every
+        parameter is registered: plug-in wrappers run the message loop on a thread of their own
+        while the host builds the processor on another, and the refresh walks the parameters. */
+    void startControlRefresh();
+
     //== registration =========================================================
     /** Registers a host parameter that is not a modulation destination. */
     ExoAudioParameter* addAudioParameter (ExoAudioParameter* p, bool = false, bool = false);
