@@ -28,15 +28,25 @@ void Biquad::setSampleRate (double rate) noexcept
         sampleRate.store (rate);
 }
 
+Biquad::Settings Biquad::currentSettings() const noexcept
+{
+    return { sampleRate.load(), frequency.load(), q.load(), gainDb.load(), type.load() };
+}
+
 Biquad::Coefficients Biquad::design() const noexcept
 {
+    return design (currentSettings());
+}
+
+Biquad::Coefficients Biquad::design (const Settings& settings) noexcept
+{
     // Whole hertz, as the rate is reported to the display.
-    const double rate = std::floor (sampleRate.load());
+    const double rate = std::floor (settings.rate);
     // Above Nyquist the design turns unstable, and a Q of 0 divides by zero.
-    const double f = juce::jlimit (1.0, 0.49 * rate, frequency.load());
-    const double qv = juce::jmax (1.0e-3, q.load());
-    const double g = gainDb.load();
-    const unsigned int t = type.load();
+    const double f = juce::jlimit (1.0, 0.49 * rate, settings.frequency);
+    const double qv = juce::jmax (1.0e-3, settings.q);
+    const double g = settings.gainDb;
+    const unsigned int t = settings.type;
 
     const double w0 = juce::MathConstants<double>::twoPi * f / rate;
     const double cw = std::cos (w0);
@@ -105,10 +115,17 @@ Biquad::Coefficients Biquad::design() const noexcept
     return c;
 }
 
+void Biquad::store (const Settings& settings) noexcept
+{
+    const auto c = design (settings);
+    b0 = c.b0; b1 = c.b1; b2 = c.b2; a0 = c.a0; a1 = c.a1; a2 = c.a2;
+    designedFor = settings;
+    designed = true;
+}
+
 void Biquad::updateCoefficents() noexcept
 {
-    const auto c = design();
-    b0 = c.b0; b1 = c.b1; b2 = c.b2; a0 = c.a0; a1 = c.a1; a2 = c.a2;
+    store (currentSettings());
 }
 
 void Biquad::step (double in, double& s1, double& s2, float& out) const noexcept
@@ -168,7 +185,8 @@ void Biquad::filterStereo (float* left, float* right, int n) noexcept
 
 void Biquad::process (float* left, float* right, int numSamples) noexcept
 {
-    updateCoefficents();
+    if (const auto settings = currentSettings(); ! designed || ! (settings == designedFor))
+        store (settings);
     if (numSamples <= 0)
         return;
     if (left != nullptr && right != nullptr && right != left)

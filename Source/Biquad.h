@@ -40,7 +40,8 @@ public:
     /** Stores design() in b0 … a2 (audio thread, or while no block runs). */
     void updateCoefficents() noexcept;
 
-    /** Recomputes the coefficients, then filters in place; right may be null for mono. */
+    /** Brings the coefficients up to the current settings, then filters in place; right may be
+        null for mono. */
     void process (float* left, float* right, int numSamples) noexcept;
 
     /** Magnitude in dB at numPoints log-spaced frequencies from low to high, both included,
@@ -56,6 +57,20 @@ public:
     double s1Left = 0.0, s2Left = 0.0, s1Right = 0.0, s2Right = 0.0;
 
 private:
+    /** Everything the design depends on, read once. */
+    struct Settings
+    {
+        double rate = 0.0, frequency = 0.0, q = 0.0, gainDb = 0.0;
+        unsigned int type = 0;
+        bool operator== (const Settings& o) const noexcept
+        {
+            return rate == o.rate && frequency == o.frequency && q == o.q && gainDb == o.gainDb && type == o.type;
+        }
+    };
+    Settings currentSettings() const noexcept;
+    static Coefficients design (const Settings& settings) noexcept;
+    void store (const Settings& settings) noexcept;
+
     void step (double in, double& s1, double& s2, float& out) const noexcept;
     static void keepFinite (float& out, double& s1, double& s2) noexcept;
     static void flushTiny (double& s1, double& s2) noexcept;
@@ -67,4 +82,8 @@ private:
     std::atomic<double> frequency { 1000.0 };
     std::atomic<double> gainDb { 0.0 };
     std::atomic<double> sampleRate { 44100.0 };
+    /** The settings b0 … a2 were designed for: the design is a function of them alone, so a block
+        whose settings are the same keeps its coefficients instead of redoing the cosine and power. */
+    Settings designedFor;
+    bool designed = false;
 };
