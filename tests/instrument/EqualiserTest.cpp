@@ -4,6 +4,7 @@
 #include "dsp/SignalMeasure.h"
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace
@@ -211,5 +212,35 @@ TEST (Biquad, StereoRunEqualsEachChannelAlone)
     {
         ASSERT_EQ (l[i], expectedLeft[i]) << "left sample " << i;
         ASSERT_EQ (r[i], expectedRight[i]) << "right sample " << i;
+    }
+}
+
+TEST (Biquad, AnySettingMovedBetweenBlocksRedesignsTheNextBlock)
+{
+    // The coefficients are kept from block to block while the settings stay: each setting alone
+    // must bring the next block the design of the new settings.
+    struct Change { const char* what; std::function<void (Biquad&)> apply; };
+    const Change changes[] = {
+        { "type", [] (Biquad& b) { b.setType (Biquad::lowShelf); } },
+        { "frequency", [] (Biquad& b) { b.setFrequency (2500.0); } },
+        { "Q", [] (Biquad& b) { b.setQ (2.0); } },
+        { "gain", [] (Biquad& b) { b.setGainDb (-6.0); } },
+        { "sample rate", [] (Biquad& b) { b.setSampleRate (96000.0); } },
+    };
+    for (const auto& change : changes)
+    {
+        Biquad b;
+        b.setSampleRate (48000.0);
+        b.setFrequency (400.0);
+        b.setGainDb (4.0);
+        std::vector<float> block (64, 0.1f);
+        b.process (block.data(), nullptr, 64);
+
+        change.apply (b);
+        b.process (block.data(), nullptr, 64);
+        const auto expected = b.design();
+        for (auto [got, wanted] : { std::pair (b.b0, expected.b0), { b.b1, expected.b1 }, { b.b2, expected.b2 },
+                                    { b.a1, expected.a1 }, { b.a2, expected.a2 } })
+            EXPECT_EQ (got, wanted) << change.what;
     }
 }
