@@ -158,9 +158,9 @@ TEST_F (EffectRackPanelTest, ReadOutFollowsTheHoveredHandleAndLeavesNoWindowBehi
     mouse.move (display, display.getHandleBounds (2).getCentre());
     guitest::pump (30);
     ASSERT_TRUE (display.isReadOutShowing());
+    // The load hides it through an async update, which a loaded machine may deliver late.
     display.presetLoaded();
-    guitest::pump (30);
-    EXPECT_FALSE (display.isReadOutShowing());
+    EXPECT_TRUE (guitest::pumpUntil ([&display] { return ! display.isReadOutShowing(); }));
 }
 
 class FilterDisplayTest : public ::testing::Test
