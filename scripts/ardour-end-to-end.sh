@@ -55,7 +55,12 @@ start_limit="${THUMPVAULT_ARDOUR_START_LIMIT:-30}"
 run_export() {
     local session="$1" out="$2" log="$3" quarters=0 status=0
     rm -f "$out"
-    ardour7-export -b float -o "$out" "$session" "$(basename "$session")" >"$log.raw" 2>&1 &
+    # Each export runs in a folder of its own with core dumps allowed, so a crash leaves a core
+    # to take a backtrace from (where the system writes cores to the working folder).
+    local cores="$log.cores"
+    rm -rf "$cores" && mkdir -p "$cores"
+    ( cd "$cores" && ulimit -c unlimited 2>/dev/null
+      exec ardour7-export -b float -o "$out" "$session" "$(basename "$session")" ) >"$log.raw" 2>&1 &
     local pid=$!
     # The shell's own "Aborted" notice, printed when it reaps the process during this loop, would
     # only repeat what the log says.
@@ -72,7 +77,25 @@ run_export() {
     done 2>/dev/null
     { wait "$pid"; } 2>/dev/null || status=$?
     quiet <"$log.raw" >"$log" && rm -f "$log.raw"
+    [ "$status" -lt 128 ] || crash_report "$cores" >>"$log"
+    rm -rf "$cores"
     return "$status"
+}
+
+# crash_report CORE-FOLDER: the crashed thread's backtrace and where the plug-in was loaded, so a
+# crash in CI can be placed (the plug-in's frames resolve against a build of the same commit with
+# debug information: addr2line -e <library> <address - load address>).
+crash_report() {
+    local core
+    core="$(find "$1" -maxdepth 1 -name 'core*' -type f | head -n 1)"
+    if [ -z "$core" ] || ! command -v gdb >/dev/null; then
+        echo "(no core file or no gdb: no backtrace)"
+        return
+    fi
+    echo "backtrace of the crashed thread:"
+    LD_LIBRARY_PATH="$ardour_lib" timeout 120 gdb -q -batch -ex 'bt 40' -ex 'info sharedlibrary Thumpvault' \
+        "$ardour_lib/utils/ardour7-export" "$core" 2>&1 \
+        | grep -e '^#' -e 'Thumpvault' -e '^Program terminated' -e '^From' | sed 's/^/    /' || true
 }
 
 # Ardour 7.3 also corrupts its own heap now and then during an export, with its own ACE
@@ -197,7 +220,8 @@ run_format() {
         export_session "$dir/bass" "$dir/export-$i.wav" "$dir/export-$i.log" || status=$?
         if [ "$status" != 0 ]; then
             crashed=$((crashed + 1))
-            echo "        export $i ended with status $status: $(grep -v '^\*' "$dir/export-$i.log" | tail -n 1)"
+            echo "        export $i ended with status $status: $(sed '/^backtrace of/,$d' "$dir/export-$i.log" | grep -v '^\*' | tail -n 1)"
+            sed -n '/^backtrace of/,$p' "$dir/export-$i.log" | sed 's/^/        /'
         else
             others+=("$dir/export-$i.wav")
         fi
@@ -234,6 +258,7 @@ run_format() {
         pass "the reopened session sounds ${gain_change_db#-} dB quieter at the same pitch"
     else
         fail "the reopened session sounds ${gain_change_db#-} dB quieter at the same pitch (export status $status)"
+        [ "$status" = 0 ] || sed 's/^/        /' "$dir/export-quieter.log"
     fi
     grep -e '^PASS' -e '^FAIL' "$dir/quieter.log" 2>/dev/null | sed 's/^/        /' || true
 }
