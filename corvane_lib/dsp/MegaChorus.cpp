@@ -270,38 +270,10 @@ float MegaChorus::steadyRate (int numSamples) const noexcept
 
 void MegaChorus::advanceLFOs (int numSamples) noexcept
 {
-    // Six independent phases stepped together, each exactly as its own advance() steps it.
-    Oscillator* lfos[] { &lfo.sineShape, &lfo2, &slowChorus.lfo, &slowChorus.lfo2, &fastChorus.lfo, &fastChorus.lfo2 };
-    constexpr int count = 6;
-    double phase[count], increment[count];
-    bool plain = true;
-    for (int k = 0; k < count; ++k)
-    {
-        phase[k] = lfos[k]->phase;
-        increment[k] = lfos[k]->increment;
-        plain = plain && phase[k] >= 0.0 && phase[k] < 1.0 && increment[k] >= 0.0 && increment[k] < 1.0;
-    }
-
-    // With phases in [0, 1) and increments in [0, 1), a step only ever wraps down once, which is
-    // all Oscillator::nextPhase would do; anything else takes its full path.
-    if (plain)
-    {
-        for (int i = 0; i < numSamples; ++i)
-            for (int k = 0; k < count; ++k)
-            {
-                const double p = phase[k] + increment[k];
-                phase[k] = p >= 1.0 ? p - 1.0 : p;
-            }
-    }
-    else
-    {
-        for (int i = 0; i < numSamples; ++i)
-            for (int k = 0; k < count; ++k)
-                phase[k] = Oscillator::nextPhase (phase[k], increment[k]);
-    }
-
-    for (int k = 0; k < count; ++k)
-        lfos[k]->phase = phase[k];
+    // Each phase lands exactly where its own advance() would take it, sample by sample.
+    for (Oscillator* o : { (Oscillator*) &lfo.sineShape, (Oscillator*) &lfo2, (Oscillator*) &slowChorus.lfo,
+                           (Oscillator*) &slowChorus.lfo2, (Oscillator*) &fastChorus.lfo, (Oscillator*) &fastChorus.lfo2 })
+        o->phase = Oscillator::phaseAfter (o->phase, o->increment, numSamples);
 }
 
 bool MegaChorus::skipSilence (int numSamples) noexcept

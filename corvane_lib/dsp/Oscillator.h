@@ -50,6 +50,10 @@ public:
         return p;
     }
 
+    /** The phase `steps` samples on: exactly what that many nextPhase() calls give, in a few
+        operations per binade crossed instead of one step per sample. */
+    static double phaseAfter (double p, double increment, int steps) noexcept;
+
     const double twoPi = juce::MathConstants<double>::twoPi;
     double increment = 440.0 / 44100.0;
     /** Note number last used to set the frequency; written by callers. */

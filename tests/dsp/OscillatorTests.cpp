@@ -318,3 +318,50 @@ TEST (MultiLFO, EveryShapeFollowsSampleRateAndFrequency)
                                     (corvane::Oscillator*) &lfo.squareShape })
         EXPECT_DOUBLE_EQ (o->increment, 3.0 / 96000.0);
 }
+
+TEST (OscillatorPhase, JumpingAheadLandsExactlyWhereSteppingDoes)
+{
+    // Rounding inside a binade is what the jump relies on; the awkward cases are increments half a
+    // grid step off (ties round to even, so the step depends on the phase), increments too small
+    // to move a large phase, the largest increments, and ranges that are not [0, 1) at all.
+    const double tieInUpperHalf = 2001.0 * std::ldexp (1.0, -54);
+    struct Case { const char* name; double increment; double start; };
+    const Case cases[] = {
+        { "slow chorus at 48 kHz", 0.14 / 48000.0, 0.0 },
+        { "fast LFO at 22.05 kHz", 7.3 / 22050.0, 0.731 },
+        { "slow LFO at 192 kHz", 0.01 / 192000.0, 0.999999 },
+        { "tie in [0.5, 1)", tieInUpperHalf, 0.5 },
+        { "tie, starting low", tieInUpperHalf, std::ldexp (1.0, -30) },
+        { "below half a step of a large phase", 1.0e-17, 0.75 },
+        { "exactly half a step of a large phase", std::ldexp (1.0, -54), 0.5 + std::ldexp (1.0, -53) },
+        { "half a cycle", 0.5, 0.25 },
+        { "nearly a cycle", 0.9999999, 0.3 },
+        { "standing still", 0.0, 0.4 },
+        { "from a subnormal phase", 3.0e-9, 4.9e-324 },
+        { "backwards", -0.001, 0.2 },
+        { "phase outside [0, 1)", 0.01, 3.75 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        for (int steps : { 0, 1, 7, 128, 4096, 250000 })
+        {
+            double stepped = c.start;
+            for (int i = 0; i < steps; ++i)
+                stepped = corvane::Oscillator::nextPhase (stepped, c.increment);
+            EXPECT_EQ (corvane::Oscillator::phaseAfter (c.start, c.increment, steps), stepped) << steps << " steps";
+        }
+
+        // Block after block, as a resting effect moves its LFOs on.
+        double stepped = c.start, jumped = c.start;
+        for (int block = 0; block < 2000; ++block)
+        {
+            const int n = 1 + (block * 37) % 512;
+            for (int i = 0; i < n; ++i)
+                stepped = corvane::Oscillator::nextPhase (stepped, c.increment);
+            jumped = corvane::Oscillator::phaseAfter (jumped, c.increment, n);
+            ASSERT_EQ (jumped, stepped) << "block " << block;
+        }
+    }
+}
