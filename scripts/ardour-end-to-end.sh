@@ -104,11 +104,32 @@ crash_report() {
 # value on one channel at every 2048th sample. Only an abort with glibc's heap message counts as
 # that fault. glibc's mutex check after a finished export is handled alike: Ardour's MIDNAM loader
 # thread locks libxml2's dictionary mutex after Ardour's clean-up freed it. It is printed every time.
+# The same corruption, when glibc follows a broken chunk link before its checks see it, ends in a
+# segmentation fault inside the allocator itself: that counts alike, and the backtrace shows it.
 ardour_heap_abort() {
-    { [ "$1" = 134 ] || [ "$1" = 139 ]; } &&
-        grep -q -e 'double free or corruption' -e 'corrupted size vs. prev_size' -e 'free(): invalid' \
-                -e 'malloc(): ' -e 'malloc assertion failure' -e 'munmap_chunk(): invalid pointer' \
-                -e 'mutex->__data.__owner == 0' "$2"
+    { [ "$1" = 134 ] || [ "$1" = 139 ]; } || return 1
+    grep -q -e 'double free or corruption' -e 'corrupted size vs. prev_size' -e 'free(): invalid' \
+            -e 'malloc(): ' -e 'malloc assertion failure' -e 'munmap_chunk(): invalid pointer' \
+            -e 'mutex->__data.__owner == 0' "$2" && return 0
+    [ "$1" = 139 ] && crashed_in_allocator "$2"
+}
+
+# crashed_in_allocator LOG: true when the crashed thread's innermost frame is in glibc's malloc.
+crashed_in_allocator() {
+    sed -n '/^backtrace of/,$p' "$1" | grep -m 1 '^ *#0 ' | grep -q -E \
+        -e ' at \./malloc/' \
+        -e ' in (unlink_chunk|_int_malloc|_int_free|_int_realloc|malloc_consolidate|arena_for_chunk|heap_for_ptr|tcache_[a-z_]+|__GI___libc_(malloc|free|realloc|calloc)|__libc_(malloc|free|realloc|calloc)) '
+}
+
+# heap_fault_message LOG: glibc's own words (from its output or, when that went to a terminal,
+# from the backtrace), or where in the allocator the crash was.
+heap_fault_message() {
+    local words
+    words="$(sed '/^backtrace of/,$d' "$1" | grep -m 1 -e 'free' -e 'corrupt' -e 'malloc' -e 'mutex' || true)"
+    [ -n "$words" ] || words="$(grep -m 1 -o 'malloc_printerr (str=[^"]*"[^"]*"' "$1" | sed 's/.*"\(.*\)"/\1/' || true)"
+    [ -n "$words" ] ||
+        words="segmentation fault in glibc's allocator: $(grep -m 1 '^ *#0 ' "$1" | sed 's/^ *#0 *0x[0-9a-f]* in //; s/ (.*) at / at /')"
+    echo "$words"
 }
 
 # export_session SESSION-FOLDER OUT.wav LOG: status 0 when OUT is an export to measure. A stuck
@@ -139,7 +160,7 @@ export_session() {
         verdict="$({ limit ardour7-lua -- "$measure_lua" inspect "$out" 2>/dev/null || true; } \
                    | grep -m 1 -E '^(clean|incomplete|ardour-wrap|bad)')" || true
         verdict="${verdict:-not classified}"
-        echo "        ardour7-export aborted ($(grep -m 1 -e 'free' -e 'corrupt' -e 'malloc' -e 'mutex' "$log")); its file: $verdict"
+        echo "        ardour7-export aborted ($(heap_fault_message "$log")); its file: $verdict"
         case "$verdict" in
             clean) crashes=$((crashes + 1)); return 0 ;;
             incomplete*|ardour-wrap*) heap_reruns=$((heap_reruns + 1))

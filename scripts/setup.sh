@@ -21,8 +21,9 @@ packages=(
     xvfb xauth x11-utils imagemagick sox
     # the LV2 host check: a real host on a dummy JACK server, and the LV2 reference tools
     jalv jackd2 lilv-utils sordi serdi lv2-dev
-    # the DAW check: Ardour 7 with its headless session tools (ardour7-lua, ardour7-export)
-    ardour
+    # the DAW check: Ardour 7 with its headless session tools (ardour7-lua, ardour7-export), and
+    # gdb with glibc's symbols to tell where a crashed export stopped
+    ardour gdb libc6-dbg
 )
 
 # The sanitizer builds use clang and its runtimes.
