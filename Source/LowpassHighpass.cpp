@@ -125,18 +125,23 @@ void LowpassHighpass::processChunk (float* left, float* right, int n, int modula
         [&] (int i) { moveControls (highpass, highpassApplied, high, highpassTransforms[(size_t) i], modulationOffset + i); });
 }
 
-bool LowpassHighpass::controlsMove (int numSamples) const noexcept
+bool LowpassHighpass::controlsMove (int numSamples) noexcept
 {
     // A routed modulation that stays at 0 sets the same cutoff and resonance sample after sample.
     const auto held = [numSamples] (const corvane::ModulationInput& m)
     { return ! m.isActive() || corvane::isSilent (m.data, juce::jmin (numSamples, m.length)); };
-    const auto still = [&] (const Ladder& ladder, const Applied& applied, const Controls& c)
+    const auto still = [&] (const Ladder& ladder, Applied& applied, const Controls& c)
     {
         if (ladder.isGliding() || ! held (c.cutoffModulation) || ! held (c.resonanceModulation))
             return false;
-        const bool cutoffStill = c.cutoffModulation.isActive()
-                                     ? ladder.getCutoffTarget() == ladder.cutoffTransform (juce::jlimit (c.minCutoff, maxCutoff, c.cutoff + cutoffModulationHz (0.0f)))
-                                     : c.cutoff == applied.cutoff;
+        // The transform of the setting under zero modulation is kept until the setting moves.
+        if (c.cutoffModulation.isActive() && c.cutoff != applied.unmodulatedCutoff)
+        {
+            applied.unmodulatedCutoff = c.cutoff;
+            applied.unmodulatedTransform = ladder.cutoffTransform (juce::jlimit (c.minCutoff, maxCutoff, c.cutoff + cutoffModulationHz (0.0f)));
+        }
+        const bool cutoffStill = c.cutoffModulation.isActive() ? ladder.getCutoffTarget() == applied.unmodulatedTransform
+                                                               : c.cutoff == applied.cutoff;
         const float resonance = c.resonanceModulation.isActive() ? juce::jlimit (0.0f, maxResonance, c.resonance + 0.0f) : c.resonance;
         return cutoffStill && resonance == applied.resonance;
     };

@@ -56,6 +56,8 @@ private:
     struct Applied
     {
         float cutoff = -1.0f, resonance = -1.0f;
+        /** A routed cutoff's setting and its transform with the modulation at 0. */
+        float unmodulatedCutoff = -1.0f, unmodulatedTransform = 0.0f;
     };
 
     /** One ladder's controls for a chunk: its settings and the matrix inputs that move them. */
@@ -71,7 +73,7 @@ private:
     Controls highpassControls() const noexcept;
     void processChunk (float* left, float* right, int n, int modulationOffset) noexcept;
     /** Whether any cutoff or resonance would move over the next block. */
-    bool controlsMove (int numSamples) const noexcept;
+    bool controlsMove (int numSamples) noexcept;
     static void prepareCutoffs (Ladder& ladder, Applied& applied, const Controls& controls, float* transforms, int n,
                                 int modulationOffset) noexcept;
     /** The ladder's cutoff and resonance for one sample, and its glides one step on. */

@@ -3,6 +3,8 @@
 #include "ModulationMatrix.h"
 #include "Silence.h"
 
+#include <iterator>
+
 namespace corvane
 {
 namespace
@@ -271,9 +273,10 @@ float MegaChorus::steadyRate (int numSamples) const noexcept
 void MegaChorus::advanceLFOs (int numSamples) noexcept
 {
     // Each phase lands exactly where its own advance() would take it, sample by sample.
-    for (Oscillator* o : { (Oscillator*) &lfo.sineShape, (Oscillator*) &lfo2, (Oscillator*) &slowChorus.lfo,
-                           (Oscillator*) &slowChorus.lfo2, (Oscillator*) &fastChorus.lfo, (Oscillator*) &fastChorus.lfo2 })
-        o->phase = Oscillator::phaseAfter (o->phase, o->increment, numSamples);
+    Oscillator* lfos[] { &lfo.sineShape, &lfo2, &slowChorus.lfo, &slowChorus.lfo2, &fastChorus.lfo, &fastChorus.lfo2 };
+    static_assert (std::size (lfos) == std::tuple_size_v<decltype (restingLFOs)>);
+    for (size_t k = 0; k < restingLFOs.size(); ++k)
+        lfos[k]->phase = restingLFOs[k].advance (lfos[k]->phase, lfos[k]->increment, numSamples);
 }
 
 bool MegaChorus::skipSilence (int numSamples) noexcept

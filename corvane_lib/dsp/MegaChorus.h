@@ -92,6 +92,8 @@ private:
         std::array<double, maxChunk> phase1, phase2;
     } scratch;
     InterpolatedDelay::TapRun tapsA, tapsB, tapsC;
+    /** The six LFOs' phases on silence: the main pair's, then each fixed unit's pair. */
+    std::array<Oscillator::PhaseJumper, 6> restingLFOs;
 
     JUCE_DECLARE_NON_COPYABLE (MegaChorus)
 };

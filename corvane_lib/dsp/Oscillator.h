@@ -2,6 +2,8 @@
 
 #include "AudioComponent.h"
 
+#include <limits>
+
 namespace corvane
 {
 /** Phase-accumulating generator. Callers set `frequency` and call updateIncrement() when the
@@ -53,6 +55,27 @@ public:
     /** The phase `steps` samples on: exactly what that many nextPhase() calls give, in a few
         operations per binade crossed instead of one step per sample. */
     static double phaseAfter (double p, double increment, int steps) noexcept;
+
+    /** A stretch of phases [bottom, last] in which every step adds exactly `step`. */
+    struct PhaseRun
+    {
+        double bottom = std::numeric_limits<double>::infinity(), last = -1.0, step = 0.0;
+        /** The n steps from p (inside the stretch) all stay inside it. */
+        bool holds (double p, double n) const noexcept { return p + n * step <= last; }
+    };
+    /** The stretch p lies in, when it has one. */
+    static bool findRun (double p, double increment, PhaseRun& run) noexcept;
+
+    /** phaseAfter() for one phase moved block after block: the stretch the phase is in is kept,
+        so a block inside it costs one multiply-add. */
+    struct PhaseJumper
+    {
+        double advance (double p, double increment, int steps) noexcept;
+
+    private:
+        double runIncrement = -1.0;
+        PhaseRun run;
+    };
 
     const double twoPi = juce::MathConstants<double>::twoPi;
     double increment = 440.0 / 44100.0;

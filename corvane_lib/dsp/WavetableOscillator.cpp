@@ -75,7 +75,7 @@ bool WavetableOscillator::advanceWithoutOutput (int numSamples) noexcept
     lastIndex = size - 1;
     if (size < 2)
         return false;
-    phase = phaseAfter (phase, increment, numSamples);
+    phase = unreadSteps.advance (phase, increment, numSamples);
     if (outputGain.isSmoothing())
         for (int i = 0; i < numSamples; ++i)
             outputGain.getNextValue();

@@ -93,6 +93,8 @@ private:
     std::uint64_t bandSerial = 0;
     bool bandWasLimited = true;
     double bandIncrement = 0.0;
+    /** Moves the phase of blocks nobody reads. */
+    PhaseJumper unreadSteps;
 };
 
 } // namespace corvane

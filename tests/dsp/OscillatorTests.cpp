@@ -353,15 +353,22 @@ TEST (OscillatorPhase, JumpingAheadLandsExactlyWhereSteppingDoes)
             EXPECT_EQ (corvane::Oscillator::phaseAfter (c.start, c.increment, steps), stepped) << steps << " steps";
         }
 
-        // Block after block, as a resting effect moves its LFOs on.
-        double stepped = c.start, jumped = c.start;
-        for (int block = 0; block < 2000; ++block)
+        // Block after block, as a resting effect moves its LFOs on: the jumper keeps the stretch
+        // it found, and must notice a new rate or a phase set from outside.
+        double stepped = c.start, jumped = c.start, kept = c.start;
+        corvane::Oscillator::PhaseJumper jumper;
+        for (int block = 0; block < 3000; ++block)
         {
             const int n = 1 + (block * 37) % 512;
+            const double increment = block < 2000 ? c.increment : 0.5 * c.increment;
+            if (block == 2500)
+                stepped = jumped = kept = c.start;
             for (int i = 0; i < n; ++i)
-                stepped = corvane::Oscillator::nextPhase (stepped, c.increment);
-            jumped = corvane::Oscillator::phaseAfter (jumped, c.increment, n);
+                stepped = corvane::Oscillator::nextPhase (stepped, increment);
+            jumped = corvane::Oscillator::phaseAfter (jumped, increment, n);
+            kept = jumper.advance (kept, increment, n);
             ASSERT_EQ (jumped, stepped) << "block " << block;
+            ASSERT_EQ (kept, stepped) << "block " << block;
         }
     }
 }
