@@ -2,6 +2,10 @@
 
 #include "corvane_lib/dsp/Silence.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+
 namespace
 {
 /** Anything beyond +80 dBFS is limited to the ceiling anyway; holding it there keeps the
@@ -57,10 +61,26 @@ bool CorvaneLimiter::isBelowCeiling (const float* left, const float* right, int 
 {
     if (envelope != ceiling || n <= 0)
         return false;
-    const auto l = juce::FloatVectorOperations::findMinAndMax (left, n);
-    const auto r = juce::FloatVectorOperations::findMinAndMax (right, n);
-    const float peak = juce::jmax (-l.getStart(), l.getEnd(), -r.getStart(), r.getEnd());
-    return (double) peak <= ceiling;
+
+    // |x| ≤ ceiling for a float x is a comparison of its magnitude bits with those of the largest
+    // float at or below the ceiling; one branch-free pass over both channels (NaN counts as above).
+    auto highest = (float) ceiling;
+    if ((double) highest > ceiling)
+        highest = std::nextafter (highest, 0.0f);
+    if (! (highest >= 0.0f))
+        return false;
+    std::int32_t limit;
+    std::memcpy (&limit, &highest, sizeof (limit));
+
+    std::int32_t above = 0;
+    for (int j = 0; j < n; ++j)
+    {
+        std::int32_t l, r;
+        std::memcpy (&l, left + j, sizeof (l));
+        std::memcpy (&r, right + j, sizeof (r));
+        above |= (std::int32_t) ((l & 0x7fffffff) > limit) | (std::int32_t) ((r & 0x7fffffff) > limit);
+    }
+    return above == 0;
 }
 
 void CorvaneLimiter::delayByOne (float* x, int n, float& previous) noexcept

@@ -52,17 +52,20 @@ void EffectRack::process (float* left, float* right, int numSamples)
         return;
 
     // Silence passes effects at rest untouched; they only move their controls on. An effect that
-    // runs may still leave silence for the next one.
-    bool silent = skipSilentEffects && isSilent (left, right, numSamples);
+    // runs may still leave silence for the next one. With no effect on, nobody asks.
+    enum class Silence { unknown, yes, no } silence = skipSilentEffects ? Silence::unknown : Silence::no;
     forEachInOrder ([&] (AudioComponent& e)
     {
-        if (silent && e.skipSilence (numSamples))
+        if (silence == Silence::unknown)
+            silence = isSilent (left, right, numSamples) ? Silence::yes : Silence::no;
+        if (silence == Silence::yes && e.skipSilence (numSamples))
         {
             ++silentBlocksSkipped;
             return;
         }
         e.process (left, right, numSamples);
-        silent = silent && isSilent (left, right, numSamples);
+        if (silence == Silence::yes && ! isSilent (left, right, numSamples))
+            silence = Silence::no;
     });
 }
 
