@@ -252,6 +252,12 @@ run_format() {
         # About a second of Lua per file; a busy machine needs several times that.
         measure $((120 + 10 * ${#others[@]})) "$dir/repeat.log" "$dir/first.wav" "${others[@]}" || status=1
         grep -e '^FAIL' "$dir/repeat.log" | sed 's/^/        /' || true
+        # What a failing file holds, in the words of the classification of aborted exports.
+        local failed
+        for failed in $(grep -o '^FAIL  [^ :]*\.wav' "$dir/repeat.log" | cut -c 7- | sort -u); do
+            echo "        $(basename "$failed"): $({ limit ardour7-lua -- "$measure_lua" inspect "$failed" 2>/dev/null || true; } \
+                                             | grep -m 1 -E '^(clean|incomplete|ardour-wrap|bad)')"
+        done
     fi
     if [ "$crashed" = 0 ] && [ "$status" = 0 ]; then
         pass "$exports exports in a row, each clean, in tune on both channels and as loud as the first$(ardour_faults_note)"

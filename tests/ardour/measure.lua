@@ -118,23 +118,44 @@ end
 
 -- Ardour 7.3 corrupts its heap now and then during an export, with any instrument; in such an
 -- export one channel carries a single stuck value at every multiple of 2048 samples (Ardour's
--- export buffer wraps there) and nothing else is wrong. Anything else that is out of range is bad.
+-- export buffer wraps there) and nothing else is wrong. The value is whatever the freed memory
+-- held: mostly huge, sometimes within ±1, where only the pattern gives it away.
 local wrapPeriod = 2048
+
+-- The channel that holds one value at every multiple of wrapPeriod while the other channel does
+-- not (a clean export of this session never does), with that value and the count; or nil.
+local function stuckAtWraps(wav)
+    local wraps = (wav[3] - 1) // wrapPeriod
+    if wraps < 2 then return nil end
+    local function constant(x)
+        for k = 2, wraps do
+            if x[k * wrapPeriod + 1] ~= x[wrapPeriod + 1] then return false end
+        end
+        return true
+    end
+    for c = 1, 2 do
+        if constant(wav[c]) and not constant(wav[3 - c]) then return c, wav[c][wrapPeriod + 1], wraps end
+    end
+    return nil
+end
+
 local function inspect(path)
     local wav, why = readWav(path)
     if not wav then return "incomplete: " .. why end
     if wav[3] ~= sessionFrames then return string.format("incomplete: %d of %d frames", wav[3], sessionFrames) end
     local bad = badSamples(wav)
+    local channel, value, wraps = stuckAtWraps(wav)
+    if channel then
+        local elsewhere = 0
+        for _, b in ipairs(bad) do
+            if b[1] ~= channel or b[2] % wrapPeriod ~= 0 then elsewhere = elsewhere + 1 end
+        end
+        if elsewhere == 0 then
+            return string.format("ardour-wrap: channel %d holds %g at each of the %d multiples of %d samples",
+                                 channel, value, wraps, wrapPeriod)
+        end
+    end
     if #bad == 0 then return "clean" end
-    local wraps = (wav[3] - 1) // wrapPeriod
-    local stuck = #bad == wraps
-    for k, b in ipairs(bad) do
-        stuck = stuck and b[1] == bad[1][1] and b[2] == k * wrapPeriod and b[3] == bad[1][3]
-    end
-    if stuck then
-        return string.format("ardour-wrap: channel %d holds %g at each of the %d multiples of %d samples",
-                             bad[1][1], bad[1][3], wraps, wrapPeriod)
-    end
     return string.format("bad: %d bad samples, first %s", #bad, describeSample(bad[1]))
 end
 
