@@ -9,9 +9,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <fcntl.h>
 #include <iostream>
 #include <mutex>
 #include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -20,6 +23,29 @@ using Clock = std::chrono::steady_clock;
 /** Generous on purpose: the point is "never stalls on a file or a lock", not a benchmark, and a
     sanitizer build on a shared CI machine is many times slower than a release build. */
 constexpr double processBlockBoundMs = 100.0;
+
+/** The time this thread has spent ready to run but waiting for a CPU, where the kernel tells
+    (Linux's schedstat). A busy machine preempts the audio thread for longer than any bound;
+    waiting on a lock or a file is sleeping, which this does not count. */
+class RunQueueClock
+{
+public:
+    RunQueueClock() : fd (::open ("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC)) {}
+    ~RunQueueClock() { if (fd >= 0) ::close (fd); }
+
+    double waitedMs() const
+    {
+        char text[128] {};
+        if (fd < 0 || ::pread (fd, text, sizeof (text) - 1, 0) <= 0)
+            return 0.0;
+        unsigned long long onCpu = 0, waiting = 0;
+        return std::sscanf (text, "%llu %llu", &onCpu, &waiting) == 2 ? (double) waiting * 1.0e-6 : 0.0;
+    }
+
+private:
+    const int fd;
+    JUCE_DECLARE_NON_COPYABLE (RunQueueClock)
+};
 
 double stormSeconds()
 {
@@ -110,6 +136,7 @@ TEST_F (Concurrency, AudioSurvivesAutomationPresetStateAndLoadStorm)
     {
         juce::Random random (1);
         juce::AudioBuffer<float> buffer (2, 512);
+        const RunQueueClock runQueue;
         double worst = 0.0;
         while (! stop)
         {
@@ -125,8 +152,10 @@ TEST_F (Concurrency, AudioSurvivesAutomationPresetStateAndLoadStorm)
                 midi.addEvent (juce::MidiMessage::pitchWheel (1, random.nextInt (16384)), random.nextInt (n));
 
             const auto start = Clock::now();
+            const auto waitedBefore = runQueue.waitedMs();
             hostCallback (p, buffer, midi);
-            worst = juce::jmax (worst, std::chrono::duration<double, std::milli> (Clock::now() - start).count());
+            const auto elapsed = std::chrono::duration<double, std::milli> (Clock::now() - start).count();
+            worst = juce::jmax (worst, elapsed - (runQueue.waitedMs() - waitedBefore));
             if (firstBadSample (buffer) >= 0)
                 ++badBlocks;
             ++blocks;
@@ -200,7 +229,7 @@ TEST_F (Concurrency, AudioSurvivesAutomationPresetStateAndLoadStorm)
 
     std::cout << "[ storm    ] " << seconds << " s: " << blocks << " blocks, " << automations
               << " automation sweeps of " << p.getParameters().size() << " parameters, " << documents
-              << " preset/state operations, " << loads << " sample+wavetable loads; slowest processBlock "
+              << " preset/state operations, " << loads << " sample+wavetable loads; slowest processBlock (less time spent waiting for a CPU) "
               << worstMs.load() << " ms" << std::endl;
     RecordProperty ("slowestProcessBlockMs", juce::String (worstMs.load(), 3).toStdString());
 
