@@ -120,7 +120,6 @@ void Biquad::store (const Settings& settings) noexcept
     const auto c = design (settings);
     b0 = c.b0; b1 = c.b1; b2 = c.b2; a0 = c.a0; a1 = c.a1; a2 = c.a2;
     designedFor = settings;
-    designed = true;
 }
 
 void Biquad::updateCoefficents() noexcept
@@ -185,7 +184,7 @@ void Biquad::filterStereo (float* left, float* right, int n) noexcept
 
 void Biquad::process (float* left, float* right, int numSamples) noexcept
 {
-    if (const auto settings = currentSettings(); ! designed || ! (settings == designedFor))
+    if (const auto settings = currentSettings(); ! (settings == designedFor))
         store (settings);
     if (numSamples <= 0)
         return;

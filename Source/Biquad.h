@@ -83,7 +83,7 @@ private:
     std::atomic<double> gainDb { 0.0 };
     std::atomic<double> sampleRate { 44100.0 };
     /** The settings b0 … a2 were designed for: the design is a function of them alone, so a block
-        whose settings are the same keeps its coefficients instead of redoing the cosine and power. */
+        whose settings are the same keeps its coefficients instead of redoing the cosine and power.
+        Its rate of 0, which no real setting has, means nothing was designed yet. */
     Settings designedFor;
-    bool designed = false;
 };

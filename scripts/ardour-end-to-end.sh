@@ -114,9 +114,22 @@ ardour_heap_abort() {
     [ "$1" = 139 ] && crashed_in_allocator "$2"
 }
 
+# An export's log is Ardour's output, then, after a crash, crash_report's backtrace.
+output_in() { sed '/^backtrace of/,$d' "$1"; }
+backtrace_in() { sed -n '/^backtrace of/,$p' "$1"; }
+
+# classify FILE.wav: tests/ardour/measure.lua's one-line verdict on an export's file. The verdict
+# counts even when Ardour's Lua tool itself fails on its way out.
+classify() {
+    local verdict
+    verdict="$({ limit ardour7-lua -- "$measure_lua" inspect "$1" 2>/dev/null || true; } \
+               | grep -m 1 -E '^(clean|incomplete|ardour-wrap|bad)')" || true
+    echo "${verdict:-not classified}"
+}
+
 # crashed_in_allocator LOG: true when the crashed thread's innermost frame is in glibc's malloc.
 crashed_in_allocator() {
-    sed -n '/^backtrace of/,$p' "$1" | grep -m 1 '^ *#0 ' | grep -q -E \
+    backtrace_in "$1" | grep -m 1 '^ *#0 ' | grep -q -E \
         -e ' at \./malloc/' \
         -e ' in (unlink_chunk|_int_malloc|_int_free|_int_realloc|malloc_consolidate|arena_for_chunk|heap_for_ptr|tcache_[a-z_]+|__GI___libc_(malloc|free|realloc|calloc)|__libc_(malloc|free|realloc|calloc)) '
 }
@@ -125,7 +138,7 @@ crashed_in_allocator() {
 # from the backtrace), or where in the allocator the crash was.
 heap_fault_message() {
     local words
-    words="$(sed '/^backtrace of/,$d' "$1" | grep -m 1 -e 'free' -e 'corrupt' -e 'malloc' -e 'mutex' || true)"
+    words="$(output_in "$1" | grep -m 1 -e 'free' -e 'corrupt' -e 'malloc' -e 'mutex' || true)"
     [ -n "$words" ] || words="$(grep -m 1 -o 'malloc_printerr (str=[^"]*"[^"]*"' "$1" | sed 's/.*"\(.*\)"/\1/' || true)"
     [ -n "$words" ] ||
         words="segmentation fault in glibc's allocator: $(grep -m 1 '^ *#0 ' "$1" | sed 's/^ *#0 *0x[0-9a-f]* in //; s/ (.*) at / at /')"
@@ -156,10 +169,7 @@ export_session() {
             continue
         fi
         ardour_heap_abort "$status" "$log" || return "$status"
-        # The verdict line counts even when Ardour's Lua tool itself fails on its way out.
-        verdict="$({ limit ardour7-lua -- "$measure_lua" inspect "$out" 2>/dev/null || true; } \
-                   | grep -m 1 -E '^(clean|incomplete|ardour-wrap|bad)')" || true
-        verdict="${verdict:-not classified}"
+        verdict="$(classify "$out")"
         echo "        ardour7-export aborted ($(heap_fault_message "$log")); its file: $verdict"
         case "$verdict" in
             clean) crashes=$((crashes + 1)); return 0 ;;
@@ -241,8 +251,8 @@ run_format() {
         export_session "$dir/bass" "$dir/export-$i.wav" "$dir/export-$i.log" || status=$?
         if [ "$status" != 0 ]; then
             crashed=$((crashed + 1))
-            echo "        export $i ended with status $status: $(sed '/^backtrace of/,$d' "$dir/export-$i.log" | grep -v '^\*' | tail -n 1)"
-            sed -n '/^backtrace of/,$p' "$dir/export-$i.log" | sed 's/^/        /'
+            echo "        export $i ended with status $status: $(output_in "$dir/export-$i.log" | grep -v '^\*' | tail -n 1)"
+            backtrace_in "$dir/export-$i.log" | sed 's/^/        /'
         else
             others+=("$dir/export-$i.wav")
         fi
@@ -255,8 +265,7 @@ run_format() {
         # What a failing file holds, in the words of the classification of aborted exports.
         local failed
         for failed in $(grep -o '^FAIL  [^ :]*\.wav' "$dir/repeat.log" | cut -c 7- | sort -u); do
-            echo "        $(basename "$failed"): $({ limit ardour7-lua -- "$measure_lua" inspect "$failed" 2>/dev/null || true; } \
-                                             | grep -m 1 -E '^(clean|incomplete|ardour-wrap|bad)')"
+            echo "        $(basename "$failed"): $(classify "$failed")"
         done
     fi
     if [ "$crashed" = 0 ] && [ "$status" = 0 ]; then
