@@ -5,6 +5,8 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <cstdint>
+
 /** Stereo-linked peak limiter at −0.2 dBFS running at twice the sample rate: instant attack on
     the oversampled peak, exponential release with a one-second time constant, one oversampled
     sample of look-ahead. Below the ceiling its gain is exactly 1. */
@@ -30,13 +32,25 @@ public:
         oversampling; with the envelope on the ceiling and nothing above it the gain is exactly 1,
         so the per-sample gain is skipped (tests switch both off to compare with the full path). */
     bool takeShortcuts = true;
+    /** With the shortcuts on, oversampling, limiting and down-sampling run as one loop over the
+        samples where the oversampler allows it; off, as three passes with the block-wise unity
+        test (tests compare the two). */
+    bool runInOnePass = true;
 
     double getEnvelope() const noexcept { return envelope; }
     double getReleaseCoefficient() const noexcept { return releaseCoefficient; }
 
 private:
     void processPass (float* left, float* right, int numSamples) noexcept;
-    /** The envelope sits on the ceiling and no oversampled sample exceeds it. */
+    void processPassInOneLoop (float* left, float* right, int numSamples) noexcept;
+    /** One oversampled stereo sample through the envelope and the look-ahead, in place. */
+    void limitSample (float& left, float& right, float& aheadLeft, float& aheadRight, bool limiting) noexcept;
+    /** Samples at or below the ceiling leave the envelope where it is and pass at a gain that
+        gives back every float exactly. */
+    bool gainIsUnityBelowCeiling() const noexcept;
+    /** The bits of the largest float at or below the ceiling; negative when there is none. */
+    std::int32_t ceilingBits() const noexcept;
+    /** The gain is unity and no oversampled sample exceeds the ceiling. */
     bool isBelowCeiling (const float* left, const float* right, int n) const noexcept;
     static void delayByOne (float* x, int n, float& previous) noexcept;
 

@@ -85,6 +85,11 @@ HalfBandOversampler::HalfBandOversampler()
     }
     thiranAlpha = (1 - thiranFraction) / (1 + thiranFraction);
     jassert (thiranDelay + 1 < (int) thiranHistory[0].size());
+
+#if defined(__SSE2__)
+    onePassShape = upPath.shared == 3 && upPath.direct == 4 && downPath.shared == 3 && downPath.direct == 3
+                   && compensateLatency && thiranDelay == 0 && thiranFraction != 0.0f;
+#endif
 }
 
 void HalfBandOversampler::reset() noexcept

@@ -2,6 +2,10 @@
 
 #include <array>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace corvane
 {
 /** Stereo 2× up- and down-sampling with JUCE's higher-quality half-band polyphase IIR stage and
@@ -28,6 +32,22 @@ public:
 
     /** Latency in host samples, as JUCE reports it with integer latency on. */
     float getLatencyInSamples() const noexcept { return latency; }
+
+    /** True when processInOnePass() is available: SSE2 and the design it is written for. */
+    bool canRunInOnePass() const noexcept { return onePassShape; }
+
+#if defined(__SSE2__)
+    /** processUp, a step of the caller's on each host sample's oversampled values, and processDown
+        in one loop over the samples: the same operations on the same values, so the output is bit
+        for bit that of the three passes one after the other, while the up, down and latency
+        filters' recurrences overlap instead of each waiting for the whole block.
+        `read (i, left, right)` gives host sample i; `middle (lanes)` gets its oversampled values
+        {left 2i, right 2i, left 2i + 1, right 2i + 1} and returns them, changed as it likes; the
+        result goes to out[0][i] and out[1][i] (which may be where read() reads from).
+        Only when canRunInOnePass() is true. */
+    template <typename Read, typename Middle>
+    void processInOnePass (Read&& read, Middle&& middle, float* outLeft, float* outRight, int n) noexcept;
+#endif
 
 private:
     struct Path
@@ -56,6 +76,102 @@ private:
     std::array<std::array<float, 3>, 2> thiranHistory {};
     std::array<float, 2> thiranState {};
     float latency = 0.0f;
+    bool onePassShape = false;
 };
+
+#if defined(__SSE2__)
+template <typename Read, typename Middle>
+void HalfBandOversampler::processInOnePass (Read&& read, Middle&& middle, float* outLeft, float* outRight, int n) noexcept
+{
+    // The section counts canRunInOnePass() checks: three shared up sections plus the direct
+    // path's extra one, three shared down sections, and a Thiran delay of less than one sample.
+    constexpr int upShared = 3, downShared = 3;
+    __m128 upA[upShared], upS[upShared], downA[downShared], downS[downShared];
+    for (int k = 0; k < upShared; ++k)
+    {
+        upA[k] = _mm_load_ps (upPath.laneCoefficients[(size_t) k].data());
+        upS[k] = _mm_load_ps (upState[(size_t) k].data());
+    }
+    for (int k = 0; k < downShared; ++k)
+    {
+        downA[k] = _mm_load_ps (downPath.laneCoefficients[(size_t) k].data());
+        downS[k] = _mm_load_ps (downState[(size_t) k].data());
+    }
+    // The extra section runs on all four lanes; the delayed lanes keep their input.
+    const __m128 extraA = _mm_set1_ps (upPath.laneCoefficients[(size_t) upShared][0]);
+    __m128 extraS = _mm_setr_ps (upState[(size_t) upShared][0], upState[(size_t) upShared][1], 0.0f, 0.0f);
+    const __m128 directLanes = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
+
+    // Lanes 2 and 3 of the last down step are the delayed path's memory; lanes 0 and 1 of the
+    // Thiran vectors are left and right.
+    __m128 downLast = _mm_setr_ps (0.0f, 0.0f, downDelay[0], downDelay[1]);
+    const __m128 half = _mm_set1_ps (0.5f), alpha = _mm_set1_ps (thiranAlpha);
+    // The Thiran line's newest three inputs, newest first, as its history keeps them.
+    __m128 history[3];
+    for (size_t k = 0; k < 3; ++k)
+        history[k] = _mm_setr_ps (thiranHistory[0][k], thiranHistory[1][k], 0.0f, 0.0f);
+    __m128 thiranOut = _mm_setr_ps (thiranState[0], thiranState[1], 0.0f, 0.0f);
+
+    for (int i = 0; i < n; ++i)
+    {
+        float left, right;
+        read (i, left, right);
+        __m128 x = _mm_setr_ps (left, right, left, right);
+        for (int k = 0; k < upShared; ++k)
+        {
+            const __m128 y = _mm_add_ps (_mm_mul_ps (upA[k], x), upS[k]);
+            upS[k] = _mm_sub_ps (x, _mm_mul_ps (upA[k], y));
+            x = y;
+        }
+        {
+            const __m128 y = _mm_add_ps (_mm_mul_ps (extraA, x), extraS);
+            extraS = _mm_sub_ps (x, _mm_mul_ps (extraA, y));
+            x = _mm_or_ps (_mm_and_ps (directLanes, y), _mm_andnot_ps (directLanes, x));
+        }
+
+        x = middle (x);
+
+        for (int k = 0; k < downShared; ++k)
+        {
+            const __m128 y = _mm_add_ps (_mm_mul_ps (downA[k], x), downS[k]);
+            downS[k] = _mm_sub_ps (x, _mm_mul_ps (downA[k], y));
+            x = y;
+        }
+        const __m128 down = _mm_mul_ps (_mm_add_ps (_mm_movehl_ps (downLast, downLast), x), half);
+        downLast = x;
+
+        // y = x[n - 1] + alpha (x[n] - y[n - 1]), JUCE's first-order Thiran at a delay below one.
+        history[2] = history[1];
+        history[1] = history[0];
+        history[0] = down;
+        thiranOut = _mm_add_ps (history[1], _mm_mul_ps (alpha, _mm_sub_ps (history[0], thiranOut)));
+        _mm_store_ss (outLeft + i, thiranOut);
+        _mm_store_ss (outRight + i, _mm_shuffle_ps (thiranOut, thiranOut, _MM_SHUFFLE (1, 1, 1, 1)));
+    }
+
+    for (int k = 0; k < upShared; ++k)
+        _mm_store_ps (upState[(size_t) k].data(), upS[k]);
+    for (int k = 0; k < downShared; ++k)
+        _mm_store_ps (downState[(size_t) k].data(), downS[k]);
+    alignas (16) float lanes[4];
+    _mm_store_ps (lanes, extraS);
+    upState[(size_t) upShared][0] = lanes[0];
+    upState[(size_t) upShared][1] = lanes[1];
+    snapStateToZero (upPath, upState);
+    snapStateToZero (downPath, downState);
+
+    _mm_store_ps (lanes, downLast);
+    downDelay = { lanes[2], lanes[3] };
+    alignas (16) float h[3][4], out[4];
+    for (size_t k = 0; k < 3; ++k)
+        _mm_store_ps (h[k], history[k]);
+    _mm_store_ps (out, thiranOut);
+    for (size_t c = 0; c < 2; ++c)
+    {
+        thiranHistory[c] = { h[0][c], h[1][c], h[2][c] };
+        thiranState[c] = out[c];
+    }
+}
+#endif
 
 } // namespace corvane

@@ -269,16 +269,19 @@ TEST (CorvaneLimiter, ReleasesWithAOneSecondTimeConstantAndSurvivesGarbage)
 
 //==============================================================================
 // Quiet stretches take the unity-gain shortcut, silence skips the oversampling; neither may
-// change a single bit against the full path, across loud bursts, their release and silence.
+// change a single bit against the full path, across loud bursts, their release and silence,
+// whether the limiter runs in one loop or in three passes.
 TEST (CorvaneLimiter, ShortcutsGiveTheFullPathsOutputExactly)
 {
-    CorvaneLimiter fast, full;
+    CorvaneLimiter oneLoop, passes, full;
+    passes.runInOnePass = false;
     full.takeShortcuts = false;
-    for (auto* l : { &fast, &full })
+    CorvaneLimiter* const limiters[] = { &oneLoop, &passes, &full };
+    for (auto* l : limiters)
         l->prepare (48000.0);
 
     juce::Random random (5);
-    std::vector<float> a[2], b[2];
+    std::vector<float> input[2], output[3][2];
     const int lengths[] = { 128, 1, 4096, 333, 64 };
     for (int block = 0; block < 400; ++block)
     {
@@ -287,18 +290,66 @@ TEST (CorvaneLimiter, ShortcutsGiveTheFullPathsOutputExactly)
         const float level = block % 37 == 5 ? 3.0f : (block % 50 >= 40 ? 0.0f : 0.5f);
         for (int c = 0; c < 2; ++c)
         {
-            a[c].resize ((size_t) n);
-            for (auto& v : a[c])
+            input[c].resize ((size_t) n);
+            for (auto& v : input[c])
                 v = level * (2.0f * random.nextFloat() - 1.0f);
-            b[c] = a[c];
         }
-        fast.process (a[0].data(), a[1].data(), n);
-        full.process (b[0].data(), b[1].data(), n);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < n; ++i)
-                ASSERT_EQ (a[c][(size_t) i], b[c][(size_t) i]) << "block " << block << " sample " << i;
-        ASSERT_EQ (fast.getEnvelope(), full.getEnvelope()) << "block " << block;
+        for (int k = 0; k < 3; ++k)
+        {
+            output[k][0] = input[0];
+            output[k][1] = input[1];
+            limiters[k]->process (output[k][0].data(), output[k][1].data(), n);
+        }
+        for (int k = 0; k < 2; ++k)
+        {
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < n; ++i)
+                    ASSERT_EQ (output[k][c][(size_t) i], output[2][c][(size_t) i]) << "limiter " << k << ", block " << block << " sample " << i;
+            ASSERT_EQ (limiters[k]->getEnvelope(), full.getEnvelope()) << "limiter " << k << ", block " << block;
+        }
     }
+}
+
+// Half a minute after an over, the release rounds back onto an envelope a few ulps above the
+// ceiling and stays there, at a gain that gives back every float unchanged: the shortcuts take
+// over again there, and must still give the full path's output exactly.
+TEST (CorvaneLimiter, EnvelopeStuckJustAboveTheCeilingPassesLikeTheFullPath)
+{
+    const double rate = 48000.0;
+    CorvaneLimiter oneLoop, passes, full;
+    passes.runInOnePass = false;
+    full.takeShortcuts = false;
+    CorvaneLimiter* const limiters[] = { &oneLoop, &passes, &full };
+    for (auto* l : limiters)
+        l->prepare (rate);
+
+    // An over, then a quiet tone for half a minute.
+    std::vector<float> input[2] { std::vector<float> (512), std::vector<float> (512) }, output[3][2];
+    constexpr int n = 512;
+    const int blocks = (int) (32.0 * rate / n);
+    for (int block = 0; block < blocks; ++block)
+    {
+        const float level = block == 0 ? 3.0f : 0.5f;
+        for (int i = 0; i < n; ++i)
+        {
+            const auto s = (float) std::sin (2.0 * pi * 440.0 * (block * n + i) / rate);
+            input[0][(size_t) i] = level * s;
+            input[1][(size_t) i] = -0.7f * level * s;
+        }
+        for (int k = 0; k < 3; ++k)
+        {
+            output[k][0] = input[0];
+            output[k][1] = input[1];
+            limiters[k]->process (output[k][0].data(), output[k][1].data(), n);
+        }
+        for (int k = 0; k < 2; ++k)
+            for (int c = 0; c < 2; ++c)
+                ASSERT_EQ (output[k][c], output[2][c]) << "limiter " << k << ", block " << block;
+        ASSERT_EQ (oneLoop.getEnvelope(), full.getEnvelope()) << "block " << block;
+        ASSERT_EQ (passes.getEnvelope(), full.getEnvelope()) << "block " << block;
+    }
+    EXPECT_GT (full.getEnvelope(), full.ceiling);
+    EXPECT_LT (full.getEnvelope() - full.ceiling, 1.0e-10) << "the release has come to rest";
 }
 
 TEST (RMS, ConvergesToTheRootMeanSquareWithinItsTime)
