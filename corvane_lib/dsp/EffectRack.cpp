@@ -34,16 +34,13 @@ void EffectRack::forEachInOrder (Call&& call)
         return;
     }
 
-    const auto snapshot = order->getSnapshot();
-    const int positions = juce::jmin (numEffects, snapshot.size);
-    for (int p = 0; p < positions; ++p)
+    order->visitEntries (numEffects, [&] (int s)
     {
-        const int s = snapshot[p];
         if (s < 0 || s >= numEffects)
-            continue;
+            return;
         if (auto* e = effects.getUnchecked (s); e->enabled.load (std::memory_order_relaxed))
             call (*e);
-    }
+    });
 }
 
 void EffectRack::process (float* left, float* right, int numSamples)

@@ -42,6 +42,16 @@ public:
     int size() const noexcept { return numEntries; }
 
     Snapshot getSnapshot() const noexcept;
+    /** Calls visit (storage index) for the first `positions` positions (at most size()), in
+        order, from one atomic read and without building a snapshot: the audio thread's walk. */
+    template <typename Visit>
+    void visitEntries (int positions, Visit&& visit) const noexcept
+    {
+        const auto word = packed.load (std::memory_order_acquire);
+        const int count = juce::jmin (positions, numEntries);
+        for (int p = 0; p < count; ++p)
+            visit ((int) ((word >> (4 * p)) & 0xf));
+    }
     int getEntry (int position) const noexcept;
     juce::Array<int> getEntries() const;
 

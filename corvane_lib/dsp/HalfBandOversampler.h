@@ -149,16 +149,17 @@ void HalfBandOversampler::processInOnePass (Read&& read, Middle&& middle, float*
         _mm_store_ss (outRight + i, _mm_shuffle_ps (thiranOut, thiranOut, _MM_SHUFFLE (1, 1, 1, 1)));
     }
 
+    // snapStateToZero on the registers: whatever lies within ±1e-8 (or is NaN) becomes 0.
+    const __m128 low = _mm_set1_ps (-1.0e-8f), high = _mm_set1_ps (1.0e-8f);
+    const auto snap = [low, high] (__m128 v) { return _mm_and_ps (v, _mm_or_ps (_mm_cmplt_ps (v, low), _mm_cmpgt_ps (v, high))); };
     for (int k = 0; k < upShared; ++k)
-        _mm_store_ps (upState[(size_t) k].data(), upS[k]);
+        _mm_store_ps (upState[(size_t) k].data(), snap (upS[k]));
     for (int k = 0; k < downShared; ++k)
-        _mm_store_ps (downState[(size_t) k].data(), downS[k]);
+        _mm_store_ps (downState[(size_t) k].data(), snap (downS[k]));
     alignas (16) float lanes[4];
-    _mm_store_ps (lanes, extraS);
+    _mm_store_ps (lanes, snap (extraS));
     upState[(size_t) upShared][0] = lanes[0];
     upState[(size_t) upShared][1] = lanes[1];
-    snapStateToZero (upPath, upState);
-    snapStateToZero (downPath, downState);
 
     _mm_store_ps (lanes, downLast);
     downDelay = { lanes[2], lanes[3] };

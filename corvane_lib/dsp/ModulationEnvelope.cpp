@@ -282,6 +282,13 @@ int ModulationEnvelope::samplesInsideStage (int limit) const noexcept
 
 int ModulationEnvelope::renderBlock (float* out, int numSamples, bool stopAtFinish) noexcept
 {
+    // A held note's usual block: asked first, before the stage and its run are worked out.
+    if (numSamples > 0 && isSettledHold())
+    {
+        std::fill (out, out + numSamples, processSettledHold());
+        return numSamples;
+    }
+
     int i = 0;
     while (i < numSamples)
     {
@@ -315,6 +322,12 @@ int ModulationEnvelope::renderBlock (float* out, int numSamples, bool stopAtFini
 
 void ModulationEnvelope::skip (int numSamples) noexcept
 {
+    if (numSamples > 0 && isSettledHold())
+    {
+        processSettledHold();
+        return;
+    }
+
     int i = 0;
     while (i < numSamples)
     {
