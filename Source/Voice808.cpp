@@ -6,6 +6,7 @@
 #include "corvane_lib/dsp/FastMath.h"
 #include "corvane_lib/dsp/Wavetable.h"
 
+#include <algorithm>
 #include <tuple>
 
 namespace
@@ -451,11 +452,24 @@ void Voice808::updateLFOFrequencies() noexcept
 void Voice808::renderModulationSources (int begin, int end, int startSample) noexcept
 {
     auto* notePitch = buffer (notePitchBuf);
-    for (int i = begin; i < end; ++i)
+    if (! glide.isSmoothing() && ! pitchWheelSmoother.isSmoothing())
     {
-        lastNotePitch = glide.getNextValue();
-        lastPitch = lastNotePitch + pitchWheelSmoother.getNextValue();
-        notePitch[i] = lastPitch;
+        // A held note without glide or bend movement: every sample reads the same targets.
+        if (end > begin)
+        {
+            lastNotePitch = glide.getTargetValue();
+            lastPitch = lastNotePitch + pitchWheelSmoother.getTargetValue();
+            std::fill (notePitch + begin, notePitch + end, lastPitch);
+        }
+    }
+    else
+    {
+        for (int i = begin; i < end; ++i)
+        {
+            lastNotePitch = glide.getNextValue();
+            lastPitch = lastNotePitch + pitchWheelSmoother.getNextValue();
+            notePitch[i] = lastPitch;
+        }
     }
 
     // A source no matrix row reads only keeps its state moving.
@@ -479,10 +493,24 @@ void Voice808::renderVelocityAndLayerPitch (int begin, int end) noexcept
     const auto* notePitch = buffer (notePitchBuf);
     auto* velocity = buffer (velocityBuf);
     auto* layerPitch = buffer (layerPitchBuf);
-    for (int i = begin; i < end; ++i)
+
+    // Settled, the velocity gain and the slide give one value for the whole slice.
+    if (! velocityOn || ! velocityGain.isSmoothing())
+        std::fill (velocity + begin, velocity + end, velocityOn ? velocityGain.getTargetValue() : 1.0f);
+    else
+        for (int i = begin; i < end; ++i)
+            velocity[i] = velocityGain.getNextValue();
+
+    if (pitchSlide.finished && ! pitchSlide.startRequested)
     {
-        velocity[i] = velocityOn ? velocityGain.getNextValue() : 1.0f;
-        layerPitch[i] = notePitch[i] + nextPitchSlide();
+        const float slide = nextPitchSlide();
+        for (int i = begin; i < end; ++i)
+            layerPitch[i] = notePitch[i] + slide;
+    }
+    else
+    {
+        for (int i = begin; i < end; ++i)
+            layerPitch[i] = notePitch[i] + nextPitchSlide();
     }
 }
 
