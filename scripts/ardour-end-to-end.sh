@@ -145,52 +145,82 @@ heap_fault_message() {
     echo "$words"
 }
 
-# export_session SESSION-FOLDER OUT.wav LOG: status 0 when OUT is an export to measure. A stuck
-# export runs once more. So does one that Ardour aborted with its heap fault when the file is
-# cut short or carries Ardour's stuck value (reported, never measured as good); a complete, clean
-# file of an aborted export is measured like any other. Every other bad sample or failure stands.
+# export_session SESSION-FOLDER OUT.wav LOG: status 0 when OUT is an export to measure. An export
+# that got stuck, or that Ardour aborted with its own heap fault, runs again (up to
+# THUMPVAULT_ARDOUR_ATTEMPTS times in all): the file of an aborted export is never measured as
+# good, whatever it holds, since the corruption that aborted it may have written into it first;
+# what it held is printed. Every other crash, and every bad sample of an export that finished
+# normally, stands.
+attempts_per_export="${THUMPVAULT_ARDOUR_ATTEMPTS:-4}"
 hangs=0
-crashes=0
-heap_reruns=0
+heap_aborts=0
+export_attempts=0
 ardour_faults_note() {
     [ "$hangs" = 0 ] || echo -n " (Ardour stuck $hangs time(s) at the start; ran again)"
-    [ "$crashes" = 0 ] || echo -n " (Ardour's heap fault aborted $crashes export(s) after a complete, clean file)"
-    [ "$heap_reruns" = 0 ] || echo -n " (Ardour's heap fault spoilt $heap_reruns file(s); ran again)"
+    [ "$heap_aborts" = 0 ] || echo -n " (Ardour's heap fault aborted $heap_aborts export(s); each ran again)"
 }
 export_session() {
-    local session="$1" out="$2" log="$3" status verdict attempt
-    for attempt in 1 2; do
+    local session="$1" out="$2" log="$3" status attempt
+    for attempt in $(seq 1 "$attempts_per_export"); do
         status=0
+        export_attempts=$((export_attempts + 1))
         run_export "$session" "$out" "$log" || status=$?
         [ "$status" = 0 ] && return 0
         if [ "$status" = 124 ]; then
             hangs=$((hangs + 1))
-            echo "        ardour7-export stuck before any audio ($(basename "$out"))$( [ "$attempt" = 2 ] || echo "; once more")"
+            echo "        ardour7-export stuck before any audio ($(basename "$out"))"
             continue
         fi
         ardour_heap_abort "$status" "$log" || return "$status"
-        verdict="$(classify "$out")"
-        echo "        ardour7-export aborted ($(heap_fault_message "$log")); its file: $verdict"
-        case "$verdict" in
-            clean) crashes=$((crashes + 1)); return 0 ;;
-            incomplete*|ardour-wrap*) heap_reruns=$((heap_reruns + 1))
-                                      [ "$attempt" = 2 ] || echo "        (Ardour's own heap fault) once more" ;;
-            *) return "$status" ;;
-        esac
+        heap_aborts=$((heap_aborts + 1))
+        echo "        ardour7-export aborted ($(heap_fault_message "$log")); its file, not counted: $(classify "$out")"
     done
+    echo "        $(basename "$out"): Ardour failed all $attempts_per_export attempts"
     return "$status"
+}
+
+# ardour_faults_bounded: Ardour's own faults are rare (a few exports in a hundred, with its own
+# synth too); so many that they hide how the instrument fares fail the check.
+ardour_faults_bounded() {
+    [ $((3 * (hangs + heap_aborts))) -le "$export_attempts" ]
 }
 
 # measure SECONDS LOG ARGUMENTS...: tests/ardour/measure.lua on exports; true when it closed with
 # "OK". Ardour's Lua tool, even with no session and no plug-in loaded, now and then corrupts its
-# own heap on its way out (glibc aborts it in its exit handlers), so its closing line counts,
-# not its exit status.
+# own heap (glibc aborts it, mostly in its exit handlers), so its closing line counts, not its
+# exit status, and a run that crashed before its verdict runs again, three times at most.
 measure() {
-    local seconds="$1" log="$2"
+    local seconds="$1" log="$2" try status
     shift 2
-    { timeout -k 10 "$seconds" ardour7-lua -- "$measure_lua" "$@" 2>&1 || true; } | quiet >"$log"
-    grep -q '^OK$' "$log" && return 0
-    grep -q 'check(s) failed$' "$log" || echo "        measuring did not finish: $(tail -n 1 "$log")"
+    for try in 1 2 3; do
+        status=0
+        timeout -k 10 "$seconds" ardour7-lua -- "$measure_lua" "$@" >"$log.raw" 2>&1 || status=$?
+        quiet <"$log.raw" >"$log" && rm -f "$log.raw"
+        grep -q '^OK$' "$log" && return 0
+        grep -q 'check(s) failed$' "$log" && return 1
+        [ "$status" -ge 124 ] || break
+        echo "        ardour7-lua ended with status $status before its verdict; once more"
+    done
+    echo "        measuring did not finish: $(tail -n 1 "$log")"
+    return 1
+}
+
+# create_session LOG SESSION-FOLDER ARGUMENTS...: tests/ardour/session.lua builds and saves a
+# session; true once it closed with "OK" (as with measuring, not the tool's exit status). Ardour's
+# Lua tool now and then crashes on its own heap fault before that, more often on a busy machine,
+# so a build that crashed runs again from scratch, three times at most.
+create_session() {
+    local log="$1" session="$2" try status
+    shift 2
+    for try in 1 2 3; do
+        rm -rf "$session"
+        status=0
+        limit ardour7-lua -- "$session_lua" create "$session" "$@" >"$log.raw" 2>&1 || status=$?
+        quiet <"$log.raw" >"$log" && rm -f "$log.raw"
+        grep -q '^OK$' "$log" && return 0
+        [ "$status" -ge 124 ] || return 1
+        echo "        ardour7-lua ended with status $status before the session was saved; once more"
+    done
     return 1
 }
 
@@ -223,9 +253,7 @@ run_format() {
         fi
     fi
 
-    # As with measuring, the closing "OK" counts, not the exit status of Ardour's Lua tool.
-    if { limit ardour7-lua -- "$session_lua" create "$dir/bass" bass "$format" 2>&1 || true; } | quiet >"$dir/create.log" &&
-       grep -q '^OK$' "$dir/create.log"; then
+    if create_session "$dir/create.log" "$dir/bass" bass "$format"; then
         pass "session with a default MIDI track, the instrument and two notes: $(grep '^track' "$dir/create.log")"
     else
         fail "session with a default MIDI track, the instrument and two notes"; sed 's/^/        /' "$dir/create.log"; return
@@ -268,10 +296,11 @@ run_format() {
             echo "        $(basename "$failed"): $(classify "$failed")"
         done
     fi
-    if [ "$crashed" = 0 ] && [ "$status" = 0 ]; then
+    if [ "$crashed" = 0 ] && [ "$status" = 0 ] && ardour_faults_bounded; then
         pass "$exports exports in a row, each clean, in tune on both channels and as loud as the first$(ardour_faults_note)"
     else
-        fail "$exports exports in a row, each clean, in tune on both channels and as loud as the first ($crashed ended early)"
+        fail "$exports exports in a row, each clean, in tune on both channels and as loud as the first ($crashed ended early)$(ardour_faults_note)"
+        ardour_faults_bounded || echo "        Ardour's own faults hit $((hangs + heap_aborts)) of $export_attempts attempts: too many to judge the instrument"
     fi
     rm -f "${others[@]}"
 
@@ -282,8 +311,7 @@ run_format() {
         return
     fi
     mkdir -p "$dir/quieter"
-    if { limit ardour7-lua -- "$session_lua" create "$dir/quieter/bass" bass "$format" "Master Gain" "$gain_position" 2>&1 \
-             || true; } | quiet >"$dir/set.log" && grep -q '^OK$' "$dir/set.log"; then
+    if create_session "$dir/set.log" "$dir/quieter/bass" bass "$format" "Master Gain" "$gain_position"; then
         pass "the same session with $(grep '^parameter' "$dir/set.log"), saved"
     else
         fail "the same session with the master gain changed"; sed 's/^/        /' "$dir/set.log"; return
