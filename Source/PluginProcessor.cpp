@@ -475,9 +475,14 @@ void ThumpvaultAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, j
         juce::FloatVectorOperations::add (right, voice->getSubDirectOut (1), numSamples);
     }
 
-    juce::FloatVectorOperations::multiply (left, masterGain, numSamples);
-    if (right != left)
-        juce::FloatVectorOperations::multiply (right, masterGain, numSamples);
+    // At 0 dB the multiply gives every sample back unchanged: the block runs with denormals
+    // flushed, so nothing before it leaves one for the multiply to flush.
+    if (masterGain != 1.0f)
+    {
+        juce::FloatVectorOperations::multiply (left, masterGain, numSamples);
+        if (right != left)
+            juce::FloatVectorOperations::multiply (right, masterGain, numSamples);
+    }
     limiter.process (left, right, numSamples);
 
     for (auto* channel : { left, right })
