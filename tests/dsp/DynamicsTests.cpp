@@ -267,6 +267,25 @@ TEST (CorvaneLimiter, ReleasesWithAOneSecondTimeConstantAndSurvivesGarbage)
     EXPECT_GT (quiet.back(), 0.09f) << "almost recovered after twelve";
 }
 
+// Each limiter processes its own copy of the block; the first two must give the samples of the
+// last one, which takes the full path.
+static void processAndCompareWithFullPath (CorvaneLimiter* const (&limiters)[3],
+                                           const std::vector<float> (&input)[2], int n, int block)
+{
+    std::vector<float> output[3][2];
+    for (int k = 0; k < 3; ++k)
+    {
+        output[k][0] = input[0];
+        output[k][1] = input[1];
+        limiters[k]->process (output[k][0].data(), output[k][1].data(), n);
+    }
+    for (int k = 0; k < 2; ++k)
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (output[k][c][(size_t) i], output[2][c][(size_t) i])
+                    << "limiter " << k << ", channel " << c << ", block " << block << ", sample " << i;
+}
+
 //==============================================================================
 // Quiet stretches take the unity-gain shortcut, silence skips the oversampling; neither may
 // change a single bit against the full path, across loud bursts, their release and silence,
@@ -281,7 +300,7 @@ TEST (CorvaneLimiter, ShortcutsGiveTheFullPathsOutputExactly)
         l->prepare (48000.0);
 
     juce::Random random (5);
-    std::vector<float> input[2], output[3][2];
+    std::vector<float> input[2];
     const int lengths[] = { 128, 1, 4096, 333, 64 };
     for (int block = 0; block < 400; ++block)
     {
@@ -294,19 +313,9 @@ TEST (CorvaneLimiter, ShortcutsGiveTheFullPathsOutputExactly)
             for (auto& v : input[c])
                 v = level * (2.0f * random.nextFloat() - 1.0f);
         }
-        for (int k = 0; k < 3; ++k)
-        {
-            output[k][0] = input[0];
-            output[k][1] = input[1];
-            limiters[k]->process (output[k][0].data(), output[k][1].data(), n);
-        }
+        ASSERT_NO_FATAL_FAILURE (processAndCompareWithFullPath (limiters, input, n, block));
         for (int k = 0; k < 2; ++k)
-        {
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < n; ++i)
-                    ASSERT_EQ (output[k][c][(size_t) i], output[2][c][(size_t) i]) << "limiter " << k << ", block " << block << " sample " << i;
             ASSERT_EQ (limiters[k]->getEnvelope(), full.getEnvelope()) << "limiter " << k << ", block " << block;
-        }
     }
 }
 
@@ -324,7 +333,7 @@ TEST (CorvaneLimiter, EnvelopeStuckJustAboveTheCeilingPassesLikeTheFullPath)
         l->prepare (rate);
 
     // An over, then a quiet tone for half a minute.
-    std::vector<float> input[2] { std::vector<float> (512), std::vector<float> (512) }, output[3][2];
+    std::vector<float> input[2] { std::vector<float> (512), std::vector<float> (512) };
     constexpr int n = 512;
     const int blocks = (int) (32.0 * rate / n);
     for (int block = 0; block < blocks; ++block)
@@ -336,15 +345,7 @@ TEST (CorvaneLimiter, EnvelopeStuckJustAboveTheCeilingPassesLikeTheFullPath)
             input[0][(size_t) i] = level * s;
             input[1][(size_t) i] = -0.7f * level * s;
         }
-        for (int k = 0; k < 3; ++k)
-        {
-            output[k][0] = input[0];
-            output[k][1] = input[1];
-            limiters[k]->process (output[k][0].data(), output[k][1].data(), n);
-        }
-        for (int k = 0; k < 2; ++k)
-            for (int c = 0; c < 2; ++c)
-                ASSERT_EQ (output[k][c], output[2][c]) << "limiter " << k << ", block " << block;
+        ASSERT_NO_FATAL_FAILURE (processAndCompareWithFullPath (limiters, input, n, block));
         ASSERT_EQ (oneLoop.getEnvelope(), full.getEnvelope()) << "block " << block;
         ASSERT_EQ (passes.getEnvelope(), full.getEnvelope()) << "block " << block;
     }
