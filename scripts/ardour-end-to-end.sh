@@ -174,6 +174,8 @@ export_session() {
         ardour_heap_abort "$status" "$log" || return "$status"
         heap_aborts=$((heap_aborts + 1))
         echo "        ardour7-export aborted ($(heap_fault_message "$log")); its file, not counted: $(classify "$out")"
+        # The next attempt overwrites the log; the crash's stack stays in the output.
+        backtrace_in "$log" | sed 's/^/            /'
     done
     echo "        $(basename "$out"): Ardour failed all $attempts_per_export attempts"
     return "$status"
