@@ -189,7 +189,8 @@ void CorvaneLimiter::processPassInOneLoop (float* left, float* right, int n) noe
     const bool limiting = enabled.load (std::memory_order_relaxed);
     const auto limit = ceilingBits();
     const __m128i limitLanes = _mm_set1_epi32 (limit), magnitude = _mm_set1_epi32 (0x7fffffff);
-    bool unity = limit >= 0 && gainIsUnityBelowCeiling();
+    const auto unityNow = [this, limit] { return limit >= 0 && gainIsUnityBelowCeiling(); };
+    bool unity = unityNow();
     // Lanes 2 and 3: the last oversampled sample, the look-ahead of the next.
     __m128 ahead = _mm_setr_ps (0.0f, 0.0f, lookAheadLeft, lookAheadRight);
 
@@ -215,7 +216,7 @@ void CorvaneLimiter::processPassInOneLoop (float* left, float* right, int n) noe
         limitSample (v[0], v[1], a[2], a[3], limiting);
         limitSample (v[2], v[3], a[2], a[3], limiting);
         ahead = x;
-        unity = limit >= 0 && gainIsUnityBelowCeiling();
+        unity = unityNow();
         return _mm_load_ps (v);
     };
     oversampler.processInOnePass (read, limitLanesOf, left, right, n);
@@ -225,6 +226,4 @@ void CorvaneLimiter::processPassInOneLoop (float* left, float* right, int n) noe
     lookAheadLeft = a[2];
     lookAheadRight = a[3];
 }
-#else
-void CorvaneLimiter::processPassInOneLoop (float*, float*, int) noexcept {}
 #endif

@@ -42,7 +42,9 @@ public:
 
 private:
     void processPass (float* left, float* right, int numSamples) noexcept;
+#if defined(__SSE2__)
     void processPassInOneLoop (float* left, float* right, int numSamples) noexcept;
+#endif
     /** One oversampled stereo sample through the envelope and the look-ahead, in place. */
     void limitSample (float& left, float& right, float& aheadLeft, float& aheadRight, bool limiting) noexcept;
     /** Samples at or below the ceiling leave the envelope where it is and pass at a gain that

@@ -501,7 +501,7 @@ void Voice808::renderVelocityAndLayerPitch (int begin, int end) noexcept
         for (int i = begin; i < end; ++i)
             velocity[i] = velocityGain.getNextValue();
 
-    if (pitchSlide.finished && ! pitchSlide.startRequested)
+    if (pitchSlide.settled())
     {
         const float slide = nextPitchSlide();
         for (int i = begin; i < end; ++i)

@@ -97,6 +97,9 @@ private:
         int position = 0;
         int length = 2;
         float startLevel = 1.0f, endLevel = 0.0f, curveFactor = -1.0f, value = 1.0f;
+
+        /** Finished and no new start pending: every sample gives the same value. */
+        bool settled() const noexcept { return finished && ! startRequested; }
     };
 
     float* buffer (int index) noexcept { return buffers.get() + (size_t) index * maxBlockSize; }

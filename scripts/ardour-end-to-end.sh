@@ -187,43 +187,42 @@ ardour_faults_bounded() {
     [ $((3 * (hangs + heap_aborts))) -le "$export_attempts" ]
 }
 
-# measure SECONDS LOG ARGUMENTS...: tests/ardour/measure.lua on exports; true when it closed with
-# "OK". Ardour's Lua tool, even with no session and no plug-in loaded, now and then corrupts its
-# own heap (glibc aborts it, mostly in its exit handlers), so its closing line counts, not its
-# exit status, and a run that crashed before its verdict runs again, three times at most.
-measure() {
-    local seconds="$1" log="$2" try status
-    shift 2
+# run_lua SECONDS LOG FRESH-FOLDER SCRIPT ARGUMENTS...: Ardour's Lua tool on one of our scripts;
+# true when the script closed with "OK". Ardour's Lua tool, even with no session and no plug-in
+# loaded, now and then corrupts its own heap (glibc aborts it, mostly in its exit handlers), so the
+# closing line counts, not the exit status, and a run that crashed before its verdict runs again,
+# three times at most, from an empty FRESH-FOLDER when one is named. A verdict of the script's own
+# ("N check(s) failed") or a normal end without "OK" stands.
+run_lua() {
+    local seconds="$1" log="$2" fresh="$3" try status
+    shift 3
     for try in 1 2 3; do
+        [ -z "$fresh" ] || rm -rf "$fresh"
         status=0
-        timeout -k 10 "$seconds" ardour7-lua -- "$measure_lua" "$@" >"$log.raw" 2>&1 || status=$?
+        timeout -k 10 "$seconds" ardour7-lua -- "$@" >"$log.raw" 2>&1 || status=$?
         quiet <"$log.raw" >"$log" && rm -f "$log.raw"
         grep -q '^OK$' "$log" && return 0
-        grep -q 'check(s) failed$' "$log" && return 1
-        [ "$status" -ge 124 ] || break
+        { [ "$status" -ge 124 ] && ! grep -q 'check(s) failed$' "$log"; } || return 1
         echo "        ardour7-lua ended with status $status before its verdict; once more"
     done
-    echo "        measuring did not finish: $(tail -n 1 "$log")"
+    return 1
+}
+
+# measure SECONDS LOG ARGUMENTS...: tests/ardour/measure.lua on exports; true when it closed with "OK".
+measure() {
+    local seconds="$1" log="$2"
+    shift 2
+    run_lua "$seconds" "$log" "" "$measure_lua" "$@" && return 0
+    grep -q 'check(s) failed$' "$log" || echo "        measuring did not finish: $(tail -n 1 "$log")"
     return 1
 }
 
 # create_session LOG SESSION-FOLDER ARGUMENTS...: tests/ardour/session.lua builds and saves a
-# session; true once it closed with "OK" (as with measuring, not the tool's exit status). Ardour's
-# Lua tool now and then crashes on its own heap fault before that, more often on a busy machine,
-# so a build that crashed runs again from scratch, three times at most.
+# session; true once it closed with "OK".
 create_session() {
-    local log="$1" session="$2" try status
+    local log="$1" session="$2"
     shift 2
-    for try in 1 2 3; do
-        rm -rf "$session"
-        status=0
-        limit ardour7-lua -- "$session_lua" create "$session" "$@" >"$log.raw" 2>&1 || status=$?
-        quiet <"$log.raw" >"$log" && rm -f "$log.raw"
-        grep -q '^OK$' "$log" && return 0
-        [ "$status" -ge 124 ] || return 1
-        echo "        ardour7-lua ended with status $status before the session was saved; once more"
-    done
-    return 1
+    run_lua "${THUMPVAULT_ARDOUR_TIMEOUT:-120}" "$log" "$session" "$session_lua" create "$session" "$@"
 }
 
 # Ardour's tools print their progress on one line with carriage returns; keep the logs readable.

@@ -21,7 +21,7 @@ EffectRackOrder::Snapshot EffectRackOrder::unpack (std::uint64_t word) const noe
     Snapshot s;
     s.size = numEntries;
     for (int p = 0; p < numEntries; ++p)
-        s.entries[(size_t) p] = (int) ((word >> (4 * p)) & 0xf);
+        s.entries[(size_t) p] = entryIn (word, p);
     return s;
 }
 

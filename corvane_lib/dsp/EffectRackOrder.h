@@ -50,7 +50,7 @@ public:
         const auto word = packed.load (std::memory_order_acquire);
         const int count = juce::jmin (positions, numEntries);
         for (int p = 0; p < count; ++p)
-            visit ((int) ((word >> (4 * p)) & 0xf));
+            visit (entryIn (word, p));
     }
     int getEntry (int position) const noexcept;
     juce::Array<int> getEntries() const;
@@ -74,6 +74,8 @@ public:
 
 private:
     static std::uint64_t pack (const Snapshot& s) noexcept;
+    /** The storage index at one position of a packed order: four bits a position. */
+    static int entryIn (std::uint64_t word, int position) noexcept { return (int) ((word >> (4 * position)) & 0xf); }
     Snapshot unpack (std::uint64_t word) const noexcept;
     void store (const Snapshot& s) noexcept { packed.store (pack (s), std::memory_order_release); }
     void notifyListeners();

@@ -52,7 +52,7 @@ inline float allpass (float alpha, float input, float& state) noexcept
 
 inline void snapToZero (float& x) noexcept
 {
-    if (! (x < -1.0e-8f || x > 1.0e-8f))
+    if (! (x < -HalfBandOversampler::snapLimit || x > HalfBandOversampler::snapLimit))
         x = 0.0f;
 }
 } // namespace

@@ -33,6 +33,9 @@ public:
     /** Latency in host samples, as JUCE reports it with integer latency on. */
     float getLatencyInSamples() const noexcept { return latency; }
 
+    /** Filter state within ±snapLimit (or NaN) is set to 0 after each block, so no denormal lingers. */
+    static constexpr float snapLimit = 1.0e-8f;
+
     /** True when processInOnePass() is available: SSE2 and the design it is written for. */
     bool canRunInOnePass() const noexcept { return onePassShape; }
 
@@ -150,7 +153,7 @@ void HalfBandOversampler::processInOnePass (Read&& read, Middle&& middle, float*
     }
 
     // snapStateToZero on the registers: whatever lies within ±1e-8 (or is NaN) becomes 0.
-    const __m128 low = _mm_set1_ps (-1.0e-8f), high = _mm_set1_ps (1.0e-8f);
+    const __m128 low = _mm_set1_ps (-snapLimit), high = _mm_set1_ps (snapLimit);
     const auto snap = [low, high] (__m128 v) { return _mm_and_ps (v, _mm_or_ps (_mm_cmplt_ps (v, low), _mm_cmpgt_ps (v, high))); };
     for (int k = 0; k < upShared; ++k)
         _mm_store_ps (upState[(size_t) k].data(), snap (upS[k]));
