@@ -19,11 +19,10 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 artefacts="${THUMPVAULT_BUILD_DIR:-$root/build}/Thumpvault_artefacts/Release"
 lv2_bundle="${1:-$artefacts/LV2/Corvane Thumpvault.lv2}"
 vst3_bundle="${2:-$artefacts/VST3/Corvane Thumpvault.vst3}"
+# shellcheck source=scripts/ardour-common.sh
+source "$root/scripts/ardour-common.sh"
 exports="${THUMPVAULT_ARDOUR_EXPORTS:-30}"
 formats="${THUMPVAULT_ARDOUR_FORMATS:-lv2 vst3}"
-ardour_lib=/usr/lib/ardour7
-session_lua="$root/tests/ardour/session.lua"
-measure_lua="$root/tests/ardour/measure.lua"
 # Master Gain runs linearly from -24 to +3 dB; the default is -3 dB. 15/27 of the range is -9 dB.
 gain_position=0.5555555555555556
 gain_change_db=-6
@@ -42,108 +41,6 @@ command -v ardour7-export >/dev/null || die "ardour7-export is missing (Debian p
 
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
-
-# Every Ardour process gets a time limit: a stuck one fails the check instead of the test run.
-limit() { timeout -k 10 "${THUMPVAULT_ARDOUR_TIMEOUT:-120}" "$@"; }
-
-# Ardour 7.3 now and then stops at the start of an export, before any audio is processed (its
-# butler thread waits for ever; it does so with its own synth too). An export that has written
-# no audio after this many seconds is taken as stuck; a healthy one is done in a few.
-start_limit="${THUMPVAULT_ARDOUR_START_LIMIT:-30}"
-
-# run_export SESSION-FOLDER OUT.wav LOG: ardour7-export's status, or 124 when it got stuck.
-run_export() {
-    local session="$1" out="$2" log="$3" quarters=0 status=0
-    rm -f "$out"
-    # Each export runs in a folder of its own with core dumps allowed, so a crash leaves a core
-    # to take a backtrace from (where the system writes cores to the working folder).
-    local cores="$log.cores"
-    rm -rf "$cores" && mkdir -p "$cores"
-    ( cd "$cores" && ulimit -c unlimited 2>/dev/null
-      exec ardour7-export -b float -o "$out" "$session" "$(basename "$session")" ) >"$log.raw" 2>&1 &
-    local pid=$!
-    # The shell's own "Aborted" notice, printed when it reaps the process during this loop, would
-    # only repeat what the log says.
-    while kill -0 "$pid" 2>/dev/null; do
-        if [ "$quarters" -ge $((4 * ${THUMPVAULT_ARDOUR_TIMEOUT:-120})) ] ||
-           { [ "$quarters" -ge $((4 * start_limit)) ] && [ "$(stat -c %s "$out" 2>/dev/null || echo 0)" -le 4096 ]; }; then
-            kill -KILL "$pid" 2>/dev/null || true
-            { wait "$pid"; } 2>/dev/null || true
-            quiet <"$log.raw" >"$log"
-            return 124
-        fi
-        sleep 0.25
-        quarters=$((quarters + 1))
-    done 2>/dev/null
-    { wait "$pid"; } 2>/dev/null || status=$?
-    quiet <"$log.raw" >"$log" && rm -f "$log.raw"
-    [ "$status" -lt 128 ] || crash_report "$cores" >>"$log"
-    rm -rf "$cores"
-    return "$status"
-}
-
-# crash_report CORE-FOLDER: the crashed thread's backtrace and where the plug-in was loaded, so a
-# crash in CI can be placed (the plug-in's frames resolve against a build of the same commit with
-# debug information: addr2line -e <library> <address - load address>).
-crash_report() {
-    local core
-    core="$(find "$1" -maxdepth 1 -name 'core*' -type f | head -n 1)"
-    if [ -z "$core" ] || ! command -v gdb >/dev/null; then
-        echo "(no core file or no gdb: no backtrace)"
-        return
-    fi
-    echo "backtrace of the crashed thread:"
-    LD_LIBRARY_PATH="$ardour_lib" timeout 120 gdb -q -batch -ex 'bt 40' -ex 'info sharedlibrary Thumpvault' \
-        "$ardour_lib/utils/ardour7-export" "$core" 2>&1 \
-        | grep -e '^#' -e 'Thumpvault' -e '^Program terminated' -e '^From' | sed 's/^/    /' || true
-}
-
-# Ardour 7.3 also corrupts its own heap now and then during an export, with its own ACE
-# Reasonable Synth in place of this instrument just the same: glibc aborts it while it closes the
-# export, and the file it wrote is either complete and right, cut short, or carries one stuck
-# value on one channel at every 2048th sample. Only an abort with glibc's heap message counts as
-# that fault. glibc's mutex check after a finished export is handled alike: Ardour's MIDNAM loader
-# thread locks libxml2's dictionary mutex after Ardour's clean-up freed it. It is printed every time.
-# The same corruption, when glibc follows a broken chunk link before its checks see it, ends in a
-# segmentation fault inside the allocator itself: that counts alike, and the backtrace shows it.
-ardour_heap_abort() {
-    { [ "$1" = 134 ] || [ "$1" = 139 ]; } || return 1
-    grep -q -e 'double free or corruption' -e 'corrupted size vs. prev_size' -e 'free(): invalid' \
-            -e 'malloc(): ' -e 'malloc assertion failure' -e 'munmap_chunk(): invalid pointer' \
-            -e 'mutex->__data.__owner == 0' "$2" && return 0
-    [ "$1" = 139 ] && crashed_in_allocator "$2"
-}
-
-# An export's log is Ardour's output, then, after a crash, crash_report's backtrace.
-output_in() { sed '/^backtrace of/,$d' "$1"; }
-backtrace_in() { sed -n '/^backtrace of/,$p' "$1"; }
-
-# classify FILE.wav: tests/ardour/measure.lua's one-line verdict on an export's file. The verdict
-# counts even when Ardour's Lua tool itself fails on its way out.
-classify() {
-    local verdict
-    verdict="$({ limit ardour7-lua -- "$measure_lua" inspect "$1" 2>/dev/null || true; } \
-               | grep -m 1 -E '^(clean|incomplete|ardour-wrap|bad)')" || true
-    echo "${verdict:-not classified}"
-}
-
-# crashed_in_allocator LOG: true when the crashed thread's innermost frame is in glibc's malloc.
-crashed_in_allocator() {
-    backtrace_in "$1" | grep -m 1 '^ *#0 ' | grep -q -E \
-        -e ' at \./malloc/' \
-        -e ' in (unlink_chunk|_int_malloc|_int_free|_int_realloc|malloc_consolidate|arena_for_chunk|heap_for_ptr|tcache_[a-z_]+|__GI___libc_(malloc|free|realloc|calloc)|__libc_(malloc|free|realloc|calloc)) '
-}
-
-# heap_fault_message LOG: glibc's own words (from its output or, when that went to a terminal,
-# from the backtrace), or where in the allocator the crash was.
-heap_fault_message() {
-    local words
-    words="$(output_in "$1" | grep -m 1 -e 'free' -e 'corrupt' -e 'malloc' -e 'mutex' || true)"
-    [ -n "$words" ] || words="$(grep -m 1 -o 'malloc_printerr (str=[^"]*"[^"]*"' "$1" | sed 's/.*"\(.*\)"/\1/' || true)"
-    [ -n "$words" ] ||
-        words="segmentation fault in glibc's allocator: $(grep -m 1 '^ *#0 ' "$1" | sed 's/^ *#0 *0x[0-9a-f]* in //; s/ (.*) at / at /')"
-    echo "$words"
-}
 
 # export_session SESSION-FOLDER OUT.wav LOG: status 0 when OUT is an export to measure. An export
 # that got stuck, or that Ardour aborted with its own heap fault, runs again (up to
@@ -187,27 +84,6 @@ ardour_faults_bounded() {
     [ $((3 * (hangs + heap_aborts))) -le "$export_attempts" ]
 }
 
-# run_lua SECONDS LOG FRESH-FOLDER SCRIPT ARGUMENTS...: Ardour's Lua tool on one of our scripts;
-# true when the script closed with "OK". Ardour's Lua tool, even with no session and no plug-in
-# loaded, now and then corrupts its own heap (glibc aborts it, mostly in its exit handlers), so the
-# closing line counts, not the exit status, and a run that crashed before its verdict runs again,
-# three times at most, from an empty FRESH-FOLDER when one is named. A verdict of the script's own
-# ("N check(s) failed") or a normal end without "OK" stands.
-run_lua() {
-    local seconds="$1" log="$2" fresh="$3" try status
-    shift 3
-    for try in 1 2 3; do
-        [ -z "$fresh" ] || rm -rf "$fresh"
-        status=0
-        timeout -k 10 "$seconds" ardour7-lua -- "$@" >"$log.raw" 2>&1 || status=$?
-        quiet <"$log.raw" >"$log" && rm -f "$log.raw"
-        grep -q '^OK$' "$log" && return 0
-        { [ "$status" -ge 124 ] && ! grep -q 'check(s) failed$' "$log"; } || return 1
-        echo "        ardour7-lua ended with status $status before its verdict; once more"
-    done
-    return 1
-}
-
 # measure SECONDS LOG ARGUMENTS...: tests/ardour/measure.lua on exports; true when it closed with "OK".
 measure() {
     local seconds="$1" log="$2"
@@ -217,30 +93,16 @@ measure() {
     return 1
 }
 
-# create_session LOG SESSION-FOLDER ARGUMENTS...: tests/ardour/session.lua builds and saves a
-# session; true once it closed with "OK".
-create_session() {
-    local log="$1" session="$2"
-    shift 2
-    run_lua "${THUMPVAULT_ARDOUR_TIMEOUT:-120}" "$log" "$session" "$session_lua" create "$session" "$@"
-}
-
-# Ardour's tools print their progress on one line with carriage returns; keep the logs readable.
-quiet() { tr '\r' '\n' | grep -v -e '^\[WARNING\]: Falling back to Reasonable Synth' -e '^Butler drops pool trash' -e '^\* Exporting Audio' || true; }
 
 run_format() {
     local format="$1" bundle="$2"
     local dir="$tmp/$format"
-    mkdir -p "$dir/home" "$dir/plugins"
     echo "== $format: $bundle"
 
     # Ardour finds only this build: a plug-in folder of its own, its own configuration and cache.
-    export HOME="$dir/home" XDG_CONFIG_HOME="$dir/home/.config" XDG_CACHE_HOME="$dir/home/.cache" \
-           XDG_DATA_HOME="$dir/home/.local/share" THUMPVAULT_CONTENT_DIR="$dir/content"
+    use_private_home "$dir"
     if [ "$format" = lv2 ]; then
-        ln -s "$(cd "$bundle" && pwd)" "$dir/plugins/"
-        # The system folder holds the LV2 vocabulary Ardour needs to class a plug-in.
-        export LV2_PATH="$dir/plugins:/usr/lib/lv2"
+        use_lv2_bundle "$dir" "$bundle"
     else
         export LV2_PATH="$dir/plugins"
         mkdir -p "$HOME/.vst3"

@@ -1,8 +1,9 @@
 -- Builds an Ardour session the way a user would, with Ardour's own session API:
---   ardour7-lua session.lua create DIR NAME lv2|vst3 [PARAMETER POSITION]
+--   ardour7-lua session.lua create DIR NAME lv2|vst3|ace [PARAMETER POSITION]
 -- Ardour's default MIDI track (strict I/O) with the instrument and one region of two notes; with
 -- a parameter, the instrument's PARAMETER is set to POSITION (0 to 1) of its range before the
--- session is saved. DIR ends in NAME, as Ardour's own session folders do.
+-- session is saved. DIR ends in NAME, as Ardour's own session folders do. "ace" puts Ardour's own
+-- ACE Reasonable Synth in the instrument's place, to tell Ardour's faults from ours.
 -- A session is built whole in one process: Ardour 7.3's Lua session tool cannot start its engine
 -- twice, and crashes in its tempo map when it reopens a session with an LV2 instrument.
 local mode, dir, name = arg[1], arg[2], arg[3]
@@ -102,12 +103,12 @@ AudioEngine:set_backend("None (Dummy)", "", "")
 
 if mode == "create" then
     local format, paramName, position = arg[4], arg[5], tonumber(arg[6] or "")
-    if format ~= "lv2" and format ~= "vst3" or paramName and not position then
-        fail("usage: create DIR NAME lv2|vst3 [PARAMETER POSITION]")
+    if format ~= "lv2" and format ~= "vst3" and format ~= "ace" or paramName and not position then
+        fail("usage: create DIR NAME lv2|vst3|ace [PARAMETER POSITION]")
     end
     if not create_session(dir, name, rate) then fail("could not create the session") end
 
-    local info = ARDOUR.LuaAPI.new_plugin_info("Corvane Thumpvault",
+    local info = ARDOUR.LuaAPI.new_plugin_info(format == "ace" and "ACE Reasonable Synth" or "Corvane Thumpvault",
                                                format == "vst3" and ARDOUR.PluginType.VST3 or ARDOUR.PluginType.LV2)
     if info:isnil() then fail("Ardour does not list the " .. format .. " plug-in") end
 
@@ -155,5 +156,5 @@ if mode == "create" then
     print("OK")
 
 else
-    fail("usage: session.lua create DIR NAME lv2|vst3 [PARAMETER POSITION]")
+    fail("usage: session.lua create DIR NAME lv2|vst3|ace [PARAMETER POSITION]")
 end
