@@ -74,7 +74,8 @@ crash_report() {
 ardour_heap_abort() {
     { [ "$1" = 134 ] || [ "$1" = 139 ]; } || return 1
     grep -q -e 'double free or corruption' -e 'corrupted size vs. prev_size' -e 'free(): invalid' \
-            -e 'malloc(): ' -e 'malloc assertion failure' -e 'munmap_chunk(): invalid pointer' \
+            -e 'malloc(): ' -e 'malloc_consolidate(): ' -e 'malloc assertion failure' -e 'munmap_chunk(): invalid pointer' \
+            -e 'corrupted double-linked list' -e 'realloc(): invalid' \
             -e 'mutex->__data.__owner == 0' "$2" && return 0
     [ "$1" = 139 ] && crashed_in_allocator "$2"
 }
