@@ -118,14 +118,14 @@ void Voice808::bindParameters()
     bind (LFO1_SPEED, [this] (float v) { lfo1Rate = v; });
     bind (LFO1_GAIN, [this] (float v) { lfo1Gain.setTargetValue (v); });
     bind (LFO1_RETRIG, [this] (float v) { lfo1Retrig = v != 0.0f; });
-    bind (LFO1_PHASE, [this] (float v) { lfo1Phase = v; lfo1.startPhase = v; lfo1.setPhase (v); });
+    bind (LFO1_PHASE, [this] (float v) { catchUp (lfo1, lfo1Pending); lfo1Phase = v; lfo1.startPhase = v; lfo1.setPhase (v); });
     bind (LFO1_BIPOLAR, [this] (float v) { lfo1.bipolar = v != 0.0f; });
     bind (LFO1_SMOOTH, [this] (float v) { lfo1Smoothing = juce::jlimit (0.0f, 0.9999f, v); });
     bind (LFO2_SPEED, [this] (float v) { lfo2Rate = v; });
     bind (LFO2_GAIN, [this] (float v) { lfo2Gain.setTargetValue (v); });
     bind (LFO2_RETRIG, [this] (float v) { lfo2Retrig = v != 0.0f; });
     bind (LFO2_BIPOLAR, [this] (float v) { lfo2.bipolar = v != 0.0f; });
-    bind (LFO2_PHASE, [this] (float v) { lfo2Phase = v; lfo2.startPhase = v; lfo2.setPhase (v); });
+    bind (LFO2_PHASE, [this] (float v) { catchUp (lfo2, lfo2Pending); lfo2Phase = v; lfo2.startPhase = v; lfo2.setPhase (v); });
     bind (LFO2_SMOOTH, [this] (float v) { lfo2Smoothing = juce::jlimit (0.0f, 0.9999f, v); });
     bind (SIDECHAIN_ON, [this] (float v)
     {
@@ -179,6 +179,8 @@ void Voice808::setCurrentSampleRate (double newRate)
     filter.setMode (Ladder::Mode::LPF24);
     appliedCutoff = appliedResonance = appliedDrive = -1.0f;
 
+    catchUp (lfo1, lfo1Pending);
+    catchUp (lfo2, lfo2Pending);
     for (auto* osc : { &osc1, &osc2, &lfo1, &lfo2 })
         osc->setSampleRate (newRate);
 
@@ -240,6 +242,8 @@ void Voice808::noteStarted()
         osc2.restart();
         filterEnvelope.reset();
         lfo1Smoothed = lfo2Smoothed = 0.0f;
+        catchUp (lfo1, lfo1Pending);
+        catchUp (lfo2, lfo2Pending);
         lfo1Pending.pending = lfo2Pending.pending = false;
         if (lfo1Retrig)
             lfo1.setPhase (lfo1Phase);
@@ -368,29 +372,26 @@ void Voice808::lockLFOsToHost (int startSample) noexcept
     if (! lfo1Retrig)
     {
         const auto phase = corvane::lfoPhaseForHostPosition (hostSample, sampleRate, lfo1Rate, lfo1Phase);
+        catchUp (lfo1, lfo1Pending);
         lfo1.startPhase = phase;
         lfo1.setPhase (phase);
     }
     if (! lfo2Retrig)
     {
         const auto phase = corvane::lfoPhaseForHostPosition (hostSample, sampleRate, lfo2Rate, lfo2Phase);
+        catchUp (lfo2, lfo2Pending);
         lfo2.startPhase = phase;
         lfo2.setPhase (phase);
     }
 }
 
 void Voice808::renderModulationEnvelope (corvane::ModulationEnvelope& envelope, float* out, int begin, int end,
-                                         int source) noexcept
+                                         bool read) noexcept
 {
-    if (matrix.readsSource (source))
+    if (read)
         envelope.renderBlock (out + begin, end - begin);
     else
-        envelope.skip (end - begin);
-}
-
-bool Voice808::readsLFOValues (bool routed, float smoothing) noexcept
-{
-    return routed || smoothing != 0.0f;
+        envelope.skipUnread (end - begin);
 }
 
 float Voice808::readPendingValue (corvane::WavetableOscillator& lfo, PendingRead& read) noexcept
@@ -401,11 +402,22 @@ float Voice808::readPendingValue (corvane::WavetableOscillator& lfo, PendingRead
     return std::abs (y) < 1.0e-20f ? 0.0f : y;
 }
 
+void Voice808::catchUp (corvane::WavetableOscillator& lfo, PendingRead& read) noexcept
+{
+    if (read.unappliedSteps > 0)
+    {
+        lfo.advanceUnreadPhase (read.unappliedSteps);
+        read.unappliedSteps = 0;
+        read.phase = lfo.phase;
+    }
+}
+
 void Voice808::renderLFO (corvane::WavetableOscillator& lfo, Ramp& gain, float smoothing, float& smoothed,
                           PendingRead& pending, float* out, int begin, int end, bool routed) noexcept
 {
     if (readsLFOValues (routed, smoothing))
     {
+        catchUp (lfo, pending);
         if (pending.pending)
             smoothed = readPendingValue (lfo, pending);
         for (int j = begin; j < end; ++j)
@@ -419,6 +431,7 @@ void Voice808::renderLFO (corvane::WavetableOscillator& lfo, Ramp& gain, float s
     {
         // Unsmoothed and unread, the block only moves the LFO on. Its last sample is what a later
         // smoothing starts from; the table is read for it only if that happens.
+        catchUp (lfo, pending);
         pending.readable = lfo.advanceWithoutOutput (end - begin);
         advance (gain, end - begin);
         pending.pending = true;
@@ -436,7 +449,7 @@ void Voice808::renderLFO (corvane::WavetableOscillator& lfo, Ramp& gain, float s
 void Voice808::updateLFOFrequencies() noexcept
 {
     const bool hostLocked = hostPosition != nullptr && hostPosition->isPlaying;
-    for (auto [lfo, rate, retrig] : { std::tuple { &lfo1, lfo1Rate, lfo1Retrig }, std::tuple { &lfo2, lfo2Rate, lfo2Retrig } })
+    const auto update = [this, hostLocked] (corvane::WavetableOscillator& lfo, PendingRead& pending, float rate, bool retrig)
     {
         // Locked to the host, an LFO runs exactly one cycle per period of whole samples, so
         // re-locking at the next sub-block finds it where it already is.
@@ -444,9 +457,14 @@ void Voice808::updateLFOFrequencies() noexcept
         if (hostLocked && ! retrig)
             if (const auto period = corvane::lfoPeriodInSamples (sampleRate, rate); period > 0)
                 hz = sampleRate / (double) period;
-        if (lfo->frequency != hz)
-            lfo->setFrequency (hz);
-    }
+        if (lfo.frequency != hz)
+        {
+            catchUp (lfo, pending);
+            lfo.setFrequency (hz);
+        }
+    };
+    update (lfo1, lfo1Pending, lfo1Rate, lfo1Retrig);
+    update (lfo2, lfo2Pending, lfo2Rate, lfo2Retrig);
 }
 
 void Voice808::renderModulationSources (int begin, int end, int startSample) noexcept
@@ -473,19 +491,23 @@ void Voice808::renderModulationSources (int begin, int end, int startSample) noe
     }
 
     // A source no matrix row reads only keeps its state moving.
-    renderModulationEnvelope (modEnvelope1, buffer (modEnv1Buf), begin, end, modEnv1Source);
-    renderModulationEnvelope (modEnvelope2, buffer (modEnv2Buf), begin, end, modEnv2Source);
+    const auto read = matrix.sourcesRead();
+    const auto reads = [read] (Source s) { return (read & (1u << s)) != 0; };
+    renderModulationEnvelope (modEnvelope1, buffer (modEnv1Buf), begin, end, reads (modEnv1Source));
+    renderModulationEnvelope (modEnvelope2, buffer (modEnv2Buf), begin, end, reads (modEnv2Source));
 
     lockLFOsToHost (startSample);
     updateLFOFrequencies();
-    const bool lfo1Routed = matrix.readsSource (lfo1Source), lfo2Routed = matrix.readsSource (lfo2Source);
+    const bool lfo1Routed = reads (lfo1Source), lfo2Routed = reads (lfo2Source);
     std::optional<corvane::WavetableOscillator::BlockRead> lfo1Table, lfo2Table;
     if (readsLFOValues (lfo1Routed, lfo1Smoothing))
         lfo1Table.emplace (lfo1);
     if (readsLFOValues (lfo2Routed, lfo2Smoothing))
         lfo2Table.emplace (lfo2);
-    renderLFO (lfo1, lfo1Gain, lfo1Smoothing, lfo1Smoothed, lfo1Pending, buffer (lfo1Buf), begin, end, lfo1Routed);
-    renderLFO (lfo2, lfo2Gain, lfo2Smoothing, lfo2Smoothed, lfo2Pending, buffer (lfo2Buf), begin, end, lfo2Routed);
+    if (! countUnreadSteps (lfo1, lfo1Gain, lfo1Smoothing, lfo1Pending, end - begin, lfo1Routed))
+        renderLFO (lfo1, lfo1Gain, lfo1Smoothing, lfo1Smoothed, lfo1Pending, buffer (lfo1Buf), begin, end, lfo1Routed);
+    if (! countUnreadSteps (lfo2, lfo2Gain, lfo2Smoothing, lfo2Pending, end - begin, lfo2Routed))
+        renderLFO (lfo2, lfo2Gain, lfo2Smoothing, lfo2Smoothed, lfo2Pending, buffer (lfo2Buf), begin, end, lfo2Routed);
 }
 
 void Voice808::renderVelocityAndLayerPitch (int begin, int end) noexcept
@@ -766,7 +788,8 @@ void Voice808::renderNextBlock (juce::AudioBuffer<float>& output, int startSampl
 
     // The master envelope decides where the voice ends; nothing runs past that sample, so the
     // state the next note finds never depends on how the host cut its blocks.
-    const int end = begin + masterEnvelope.renderBlock (buffer (masterGainBuf) + begin, requestedEnd - begin, true);
+    // Its hold's bookkeeping changes no sample, so a held note's block only re-reads the level.
+    const int end = begin + masterEnvelope.renderBlock (buffer (masterGainBuf) + begin, requestedEnd - begin, true, false);
 
     renderModulationSources (begin, end, startSample);
     matrix.clearActiveDestinations (begin, end);

@@ -112,7 +112,7 @@ private:
     void startPitchSlide() noexcept;
     void lockLFOsToHost (int startSample) noexcept;
     void renderModulationEnvelope (corvane::ModulationEnvelope& envelope, float* out, int begin, int end,
-                                   int source) noexcept;
+                                   bool read) noexcept;
     /** The last sample of an LFO block whose values nobody read, kept as what reading it takes:
         its phase, polarity and gains, and whether the table was readable. */
     struct PendingRead
@@ -120,9 +120,35 @@ private:
         bool pending = false, readable = false, bipolar = false;
         double phase = 0.0;
         float outputGain = 1.0f, gain = 1.0f;
+        /** Samples of unread blocks the phase has not moved by yet; the phase above is theirs
+            only once catchUp() has applied them. */
+        int unappliedSteps = 0;
     };
+    /** Moves an unread LFO's phase by the steps it counted. Whatever reads, sets or retunes the
+        phase calls this first. */
+    static void catchUp (corvane::WavetableOscillator& lfo, PendingRead& read) noexcept;
+    /** The block of an unread, unsmoothed LFO whose gains are at rest, over a readable table:
+        only its phase moves, by a fixed increment, so the steps are just counted. False, doing
+        nothing, when the block needs renderLFO(). */
+    static bool countUnreadSteps (corvane::WavetableOscillator& lfo, const Ramp& gain, float smoothing,
+                                  PendingRead& pending, int numSamples, bool routed) noexcept
+    {
+        if (readsLFOValues (routed, smoothing) || numSamples <= 0 || gain.isSmoothing()
+            || lfo.outputGain.isSmoothing() || pending.unappliedSteps >= (1 << 30))
+            return false;
+        const int length = lfo.unreadTableLength();
+        if (length < 2)
+            return false;
+        lfo.lastIndex = length - 1;
+        pending.unappliedSteps += numSamples;
+        pending.pending = pending.readable = true;
+        pending.bipolar = lfo.bipolar;
+        pending.outputGain = lfo.outputGain.getCurrentValue();
+        pending.gain = gain.getCurrentValue();
+        return true;
+    }
     /** A routed or smoothed LFO renders every value; otherwise only its state moves on. */
-    static bool readsLFOValues (bool routed, float smoothing) noexcept;
+    static bool readsLFOValues (bool routed, float smoothing) noexcept { return routed || smoothing != 0.0f; }
     static float readPendingValue (corvane::WavetableOscillator& lfo, PendingRead& read) noexcept;
     static void renderLFO (corvane::WavetableOscillator& lfo, Ramp& gain, float smoothing, float& smoothed,
                            PendingRead& pending, float* out, int begin, int end, bool routed) noexcept;

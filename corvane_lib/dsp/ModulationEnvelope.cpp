@@ -240,8 +240,9 @@ float ModulationEnvelope::holdAtSustainLevel (int numPoints) noexcept
 
 float ModulationEnvelope::processSettledHold() noexcept
 {
-    // What process() leaves on a held sample at position 0, without the curve it then discards.
-    stages->stagePosition.store ((float) (0.0 / unitLength), std::memory_order_relaxed);
+    // What process() leaves on a held sample at position 0, without the curve it then discards
+    // (the bar's length is always positive, so the position is +0).
+    stages->stagePosition.store (0.0f, std::memory_order_relaxed);
     return holdAtSustainLevel (stages->getNumPoints());
 }
 
@@ -280,12 +281,12 @@ int ModulationEnvelope::samplesInsideStage (int limit) const noexcept
     return juce::jlimit (0, limit, lastInside - sampleInStage);
 }
 
-int ModulationEnvelope::renderBlock (float* out, int numSamples, bool stopAtFinish) noexcept
+int ModulationEnvelope::renderBlock (float* out, int numSamples, bool stopAtFinish, bool holdBookkeeping) noexcept
 {
     // A held note's usual block: asked first, before the stage and its run are worked out.
     if (numSamples > 0 && isSettledHold())
     {
-        std::fill (out, out + numSamples, processSettledHold());
+        std::fill (out, out + numSamples, holdBookkeeping ? processSettledHold() : settledHoldLevel());
         return numSamples;
     }
 
@@ -349,6 +350,14 @@ void ModulationEnvelope::skip (int numSamples) noexcept
         process();
         ++i;
     }
+}
+
+void ModulationEnvelope::skipUnread (int numSamples) noexcept
+{
+    if (numSamples > 0 && isSettledHold())
+        settledHoldLevel();
+    else
+        skip (numSamples);
 }
 
 } // namespace corvane

@@ -31,11 +31,17 @@ public:
 
     /** Renders up to numSamples samples into out, exactly as that many process() calls would.
         With stopAtFinish it stops after the sample that finishes the envelope and returns how
-        many it rendered; otherwise it always renders numSamples. */
-    int renderBlock (float* out, int numSamples, bool stopAtFinish = false) noexcept;
+        many it rendered; otherwise it always renders numSamples. Without holdBookkeeping a
+        block that starts in a settled hold only re-reads the held level: the sample counter and
+        the display fields, which no output depends on, are left as they are. */
+    int renderBlock (float* out, int numSamples, bool stopAtFinish = false, bool holdBookkeeping = true) noexcept;
     /** Advances numSamples samples, leaving every field as that many process() calls would,
         without producing the values in between (for an envelope nothing listens to). */
     void skip (int numSamples) noexcept;
+    /** skip() for an envelope whose values nobody reads, keeping what any later output depends
+        on. A settled hold only re-reads its level, which a new note starts from; the sample
+        counter and the display fields, which no output depends on, are left as they are. */
+    void skipUnread (int numSamples) noexcept;
 
     /** Sets up the current stage: its levels, length in samples and curve. */
     void prepareStage();
@@ -79,6 +85,12 @@ private:
     float holdAtSustainLevel (int numPoints) noexcept;
     /** process() on a settled hold (isSettledHold() must be true). */
     float processSettledHold() noexcept;
+    /** The part of processSettledHold() any output depends on: the level, re-read. */
+    float settledHoldLevel() noexcept
+    {
+        output = stages->amps.getUnchecked (stage);
+        return mapPolarity (output);
+    }
     void finish (int numPoints) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModulationEnvelope)

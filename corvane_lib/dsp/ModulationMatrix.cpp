@@ -49,6 +49,15 @@ bool ModulationMatrix::readsSource (int source) const noexcept
     return false;
 }
 
+unsigned ModulationMatrix::sourcesRead() const noexcept
+{
+    unsigned read = 0;
+    for (const auto* row : activeRows)
+        if (row->enabled && row->sourceIndex >= 0 && row->sourceIndex < 32)
+            read |= 1u << row->sourceIndex;
+    return read;
+}
+
 void ModulationMatrix::clearActiveDestinations (int startSample, int endSample) noexcept
 {
     startSample = juce::jlimit (0, maxBlockSize, startSample);

@@ -56,6 +56,8 @@ public:
     int getNumActiveRows() const noexcept { return activeRows.size(); }
     /** True when an active, enabled row reads the source: otherwise its values go nowhere. */
     bool readsSource (int source) const noexcept;
+    /** Bit s is set when readsSource (s): every source in one walk over the rows. */
+    unsigned sourcesRead() const noexcept;
 
     void rowUpdated (MatrixRow* row, bool changed) override;
     void rowEnabled (MatrixRow* row) override;

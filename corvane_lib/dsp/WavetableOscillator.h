@@ -52,6 +52,20 @@ public:
         have found no readable table (and so moved nothing). */
     bool advanceWithoutOutput (int numSamples) noexcept;
 
+    /** The table length advanceWithoutOutput() would find now, or -1 without a table: from 2 on,
+        it moves the phase. */
+    int unreadTableLength() const noexcept
+    {
+        if (heldData != nullptr)
+            return heldSize;
+        const auto* t = table.load();
+        return t != nullptr ? t->getPublishedLength() : -1;
+    }
+
+    /** Moves the phase n samples on as advanceWithoutOutput() does over a readable table, without
+        looking at the table: for steps counted earlier, each while a table was readable. */
+    void advanceUnreadPhase (int numSamples) noexcept { phase = unreadSteps.advance (phase, increment, numSamples); }
+
     /** What process() read (before its output gain) at a phase with a polarity, read again
         without moving anything: for a caller that skipped a read nobody needed then. Only for
         oscillators that are not band-limited, whose reads do not depend on the pitch. */

@@ -541,6 +541,71 @@ TEST (ModulationEnvelope, BlockRenderingAndSkippingMatchSampleBySample)
     }
 }
 
+// Without the hold's bookkeeping (the voice's blocks), a settled hold still gives every sample,
+// and the level a restart begins from, exactly as process() does, even when the held level is
+// edited during the hold.
+TEST (ModulationEnvelope, HoldWithoutBookkeepingKeepsEverySampleAndTheRestartLevel)
+{
+    struct Case
+    {
+        const char* name;
+        int sustainPoint;
+        int polarity;
+    };
+    const Case cases[] = {
+        { "sustain inside the shape", 2, 0 },
+        { "sustain on the last point", 3, 0 },
+        { "bipolar", 2, 2 },
+    };
+    const int blockSizes[] = { 1, 7, 64, 129, 500, 3 };
+
+    for (const auto& c : cases)
+    {
+        EnvelopeRig reference (1, 600.0), blocks (1, 600.0);
+        for (auto* rig : { &reference, &blocks })
+        {
+            rig->stages.loopStart = rig->stages.loopEnd = c.sustainPoint;
+            rig->stages.polarity = c.polarity;
+            // Restarts begin from the level the envelope holds, as the voice's notes do.
+            rig->stages.startFromStageLevel = false;
+            rig->start();
+        }
+
+        std::vector<float> out (512);
+        for (int chunk = 0; chunk < 300; ++chunk)
+        {
+            for (auto* rig : { &reference, &blocks })
+            {
+                // Edited just before skipped chunks (every fourth from the second on).
+                if (chunk == 101 || chunk == 201)
+                    rig->stages.setAmplitude (c.sustainPoint, chunk == 101 ? 0.4f : 0.7f);
+                if (chunk == 120)
+                    rig->start();
+                if (chunk == 250)
+                    rig->release();
+            }
+
+            const int n = blockSizes[chunk % 6];
+            std::vector<float> expected ((size_t) n);
+            for (auto& v : expected)
+                v = reference.envelope.process();
+
+            const bool skipping = chunk % 4 == 1;
+            if (skipping)
+                blocks.envelope.skipUnread (n);
+            else
+                ASSERT_EQ (blocks.envelope.renderBlock (out.data(), n, false, false), n);
+
+            for (int i = 0; i < n && ! skipping; ++i)
+                ASSERT_EQ (out[(size_t) i], expected[(size_t) i]) << c.name << ", chunk " << chunk << ", sample " << i;
+            ASSERT_EQ (reference.envelope.output, blocks.envelope.output) << c.name << ", chunk " << chunk;
+            ASSERT_EQ (reference.envelope.stage, blocks.envelope.stage) << c.name << ", chunk " << chunk;
+            ASSERT_EQ (reference.envelope.finished, blocks.envelope.finished) << c.name << ", chunk " << chunk;
+        }
+        EXPECT_TRUE (reference.envelope.finished) << c.name << ": the release never ended";
+    }
+}
+
 // The master envelope stops the voice on the sample that finishes it.
 TEST (ModulationEnvelope, BlockRenderingStopsOnTheFinishingSample)
 {

@@ -72,3 +72,98 @@ TEST_F (UnroutedSources, RoutingASkippedSourceMidNoteSoundsAsIfItHadRunAllAlong)
         }
     }
 }
+
+namespace
+{
+/** A transport that plays from the start at 120 bpm, following the driver's position. */
+class PlayingTransport : public juce::AudioPlayHead
+{
+public:
+    explicit PlayingTransport (const perfstates::Driver& d) : driver (d) {}
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        const double seconds = (double) driver.position / driver.rate;
+        info.setBpm (120.0);
+        info.setTimeSignature (TimeSignature { 4, 4 });
+        info.setTimeInSamples (driver.position);
+        info.setTimeInSeconds (seconds);
+        info.setPpqPosition (2.0 * seconds);
+        info.setIsPlaying (true);
+        return info;
+    }
+
+    const perfstates::Driver& driver;
+};
+} // namespace
+
+TEST_F (UnroutedSources, WhatChangesWhileASourceIsSkippedCountsAsIfItHadRunAllAlong)
+{
+    // A skipped LFO only counts its steps and a skipped envelope's hold only re-reads its level:
+    // each case changes, while the source is skipped, something those shortcuts must not miss,
+    // before the source is routed mid-note.
+    struct Case
+    {
+        const char* what;
+        int source;
+        const juce::String* destination;
+        std::function<void (ThumpvaultAudioProcessor&)> change;
+        bool transportPlaying = false;
+    };
+    const Case cases[] = {
+        { "LFO 1 rate moved", 3, &SUB_GAIN, [] (auto& p) { perfstates::setNormalised (p, LFO1_SPEED, 0.52f); } },
+        { "LFO 2 phase moved", 4, &SUB_GAIN, [] (auto& p) { perfstates::setNormalised (p, LFO2_PHASE, 0.3f); } },
+        { "LFO 2 gain ramping", 4, &TRANSIENT_GAIN, [] (auto& p) { perfstates::setNormalised (p, LFO2_GAIN, 0.2f); } },
+        { "LFO 1 locked to the playing host, synced", 3, &SUB_GAIN, [] (auto& p)
+          {
+              perfstates::setRanged (p, LFO1_RETRIG, 0.0f);
+              perfstates::setRanged (p, LFO1_SYNC, 1.0f);
+          }, true },
+        { "mod envelope 1 sustain level edited while held", 1, &SUB_GAIN, [] (auto& p)
+          {
+              const juce::ScopedLock lock (p.getCallbackLock());
+              p.pluginState.getEnvelope (MOD_ENV1)->setAmplitude (2, 0.35f);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        auto skipped = perfstates::makeProcessor (perfstates::Preset::startUp, content);
+        auto rendered = perfstates::makeProcessor (perfstates::Preset::startUp, content);
+        for (auto* p : { skipped.get(), rendered.get() })
+        {
+            perfstates::setNormalised (*p, LFO1_SPEED, 0.37f);
+            perfstates::setNormalised (*p, LFO2_SPEED, 0.61f);
+        }
+        route (*rendered, c.source, *c.destination, 0.0f);
+
+        // 61-sample blocks at 44.1 kHz: the change lands in the first note's held sustain, which
+        // the next note (half a second in, block 361) restarts from; the routing comes during
+        // that note's attack.
+        perfstates::Driver a (*skipped, 44100.0, 61, true), b (*rendered, 44100.0, 61, true);
+        PlayingTransport headA (a), headB (b);
+        if (c.transportPlaying)
+        {
+            skipped->setPlayHead (&headA);
+            rendered->setPlayHead (&headB);
+        }
+        for (int block = 0; block < 1200; ++block)
+        {
+            if (block == 330)
+                for (auto* p : { skipped.get(), rendered.get() })
+                    c.change (*p);
+            if (block == 364)
+                for (auto* p : { skipped.get(), rendered.get() })
+                    route (*p, c.source, *c.destination, 0.4f);
+
+            a.renderBlock (true);
+            b.renderBlock (true);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 61; ++i)
+                    ASSERT_EQ (a.output().getSample (ch, i), b.output().getSample (ch, i))
+                        << c.what << ", block " << block << ", sample " << i;
+        }
+        skipped->setPlayHead (nullptr);
+        rendered->setPlayHead (nullptr);
+    }
+}
