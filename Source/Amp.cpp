@@ -11,6 +11,11 @@ bool Amp::skipSilence (int numSamples) noexcept
     return overdrive.skipSilence (numSamples) && waveshaper.skipSilence (numSamples);
 }
 
+bool Amp::passesUnchanged (int numSamples) noexcept
+{
+    return overdrive.passesUnchanged (numSamples) && waveshaper.passesUnchanged (numSamples);
+}
+
 void Amp::setSampleRate (double newSampleRate)
 {
     overdrive.setSampleRate (newSampleRate);

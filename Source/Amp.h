@@ -11,6 +11,7 @@ public:
     void process (float* left, float* right, int numSamples) override;
     using corvane::AudioComponent::process;
     bool skipSilence (int numSamples) noexcept override;
+    bool passesUnchanged (int numSamples) noexcept override;
 
     /** Both stages take the rate; the amp's own field stays. */
     void setSampleRate (double newSampleRate) override;

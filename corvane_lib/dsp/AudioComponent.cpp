@@ -63,4 +63,9 @@ bool AudioComponent::skipSilence (int) noexcept
     return false;
 }
 
+bool AudioComponent::passesUnchanged (int) noexcept
+{
+    return false;
+}
+
 } // namespace corvane

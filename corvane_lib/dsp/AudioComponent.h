@@ -33,6 +33,11 @@ public:
         samples, leaves the block silent and returns true; otherwise it returns false and is
         processed as usual. The default always processes. */
     virtual bool skipSilence (int numSamples) noexcept;
+    /** Asked before anything else about a block: true when the component would give every sample
+        back unchanged and leave the same state whether it processed the block or skipped it as
+        silence. It has then done what either would, and the block needs neither. The default
+        says no. */
+    virtual bool passesUnchanged (int numSamples) noexcept;
 
     juce::String name;
     /** Written on the message thread, read on the audio thread. */

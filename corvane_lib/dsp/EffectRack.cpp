@@ -49,10 +49,13 @@ void EffectRack::process (float* left, float* right, int numSamples)
         return;
 
     // Silence passes effects at rest untouched; they only move their controls on. An effect that
-    // runs may still leave silence for the next one. With no effect on, nobody asks.
+    // runs may still leave silence for the next one. With no effect on, or only ones that pass
+    // the block unchanged either way, nobody asks.
     enum class Silence { unknown, yes, no } silence = skipSilentEffects ? Silence::unknown : Silence::no;
     forEachInOrder ([&] (AudioComponent& e)
     {
+        if (skipSilentEffects && e.passesUnchanged (numSamples))
+            return;
         if (silence == Silence::unknown)
             silence = isSilent (left, right, numSamples) ? Silence::yes : Silence::no;
         if (silence == Silence::yes && e.skipSilence (numSamples))

@@ -22,12 +22,10 @@ void Overdrive::process (float* left, float* right, int numSamples)
     if (left == nullptr || right == nullptr || numSamples <= 0)
         return;
 
-    pickUpAmount();
-    const ModulationInput m (modulationMatrix, destination);
-
     // At its lowest amount, settled and unmodulated, no sample would change.
-    if (! m.isActive() && ! drive.isSmoothing() && drive.getTargetValue() <= 1.0f)
+    if (passesUnchanged (numSamples))
         return;
+    const ModulationInput m (modulationMatrix, destination);
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -38,6 +36,14 @@ void Overdrive::process (float* left, float* right, int numSamples)
             right[i] = fastTanh (c * right[i]);
         }
     }
+}
+
+bool Overdrive::passesUnchanged (int) noexcept
+{
+    // Skipping would only move a ramp that is not moving.
+    pickUpAmount();
+    return ! ModulationInput (modulationMatrix, destination).isActive() && ! drive.isSmoothing()
+           && drive.getTargetValue() <= 1.0f;
 }
 
 bool Overdrive::skipSilence (int numSamples) noexcept

@@ -15,6 +15,8 @@ public:
     using AudioComponent::process;
     /** tanh keeps silence silent: only the drive ramp moves. */
     bool skipSilence (int numSamples) noexcept override;
+    /** At its lowest amount, settled and unmodulated. */
+    bool passesUnchanged (int numSamples) noexcept override;
 
     float offset = 0.0f;
 

@@ -65,6 +65,11 @@ void Waveshaper::processChunk (float* left, float* right, int n, const Modulatio
             }
 }
 
+bool Waveshaper::passesUnchanged (int) noexcept
+{
+    return amount.load (std::memory_order_relaxed) <= 1.0f;
+}
+
 bool Waveshaper::skipSilence (int numSamples) noexcept
 {
     // Below an amount of 1 processing leaves the ramp where it is, so skipping does too.

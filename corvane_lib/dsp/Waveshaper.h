@@ -17,6 +17,8 @@ public:
     using AudioComponent::process;
     /** The stages keep silence silent: only the drive ramp moves. */
     bool skipSilence (int numSamples) noexcept override;
+    /** At an amount of 1 or below, where processing and skipping both leave everything as it is. */
+    bool passesUnchanged (int numSamples) noexcept override;
 
     int numStages = 6;
     bool alternatePolarity = true;

@@ -79,3 +79,47 @@ TEST_F (SilenceShortcut, NotesAfterSkippedSilenceSoundExactlyAsWithout)
 }
 
 } // namespace
+
+// An amp at its lowest amount passes blocks without the rack asking about silence. Against a rack
+// that runs every effect on every block, the amount rising, ramping back down to the lowest,
+// being modulated and the waveshaper alone being driven change nothing either.
+TEST_F (SilenceShortcut, AnAmpPassingBlocksUnchangedSoundsExactlyAsOneThatRuns)
+{
+    auto reference = perfstates::makeProcessor (Preset::startUp, content);
+    auto shortcut = perfstates::makeProcessor (Preset::startUp, content);
+    reference->effectRack->skipSilentEffects = false;
+
+    const auto modulateDrive = [] (ThumpvaultAudioProcessor& p)
+    {
+        auto& param = p.pluginState.getParameter (OVERDRIVE_AMT);
+        const juce::ScopedLock lock (p.getCallbackLock());
+        auto* matrix = p.pluginState.getModulationState();
+        const int row = corvane::ModulationMatrixState::firstRowOfSource (3);
+        matrix->setRow (row, 3, param.destinationIndex, "LFO 1", param.getParameterName());
+        matrix->getRow (row).modAmt = 0.3f;
+    };
+    perfstates::Driver a (*reference, 48000.0, 64, true), b (*shortcut, 48000.0, 64, true);
+    for (int block = 0; block < 700; ++block)
+    {
+        for (auto* p : { reference.get(), shortcut.get() })
+        {
+            if (block == 100)
+                perfstates::setRanged (*p, OVERDRIVE_AMT, 2.5f);
+            if (block == 200)
+                perfstates::setRanged (*p, OVERDRIVE_AMT, 1.0f);
+            if (block == 300)
+                modulateDrive (*p);
+            if (block == 400)
+                p->pluginState.getModulationState()->setRow (corvane::ModulationMatrixState::firstRowOfSource (3), 0, 0, "---", "---");
+            if (block == 500)
+                perfstates::setRanged (*p, DISTORTION_AMT, 2.0f);
+            if (block == 600)
+                perfstates::setRanged (*p, DISTORTION_AMT, 1.0f);
+        }
+        a.renderBlock (true);
+        b.renderBlock (true);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 64; ++i)
+                ASSERT_EQ (a.output().getSample (ch, i), b.output().getSample (ch, i)) << "block " << block << ", sample " << i;
+    }
+}
