@@ -56,8 +56,11 @@ void CorvaneLimiter::process (float* left, float* right, int numSamples)
         return;
     }
 
-    for (int start = 0; start < numSamples; start += maxPassLength)
-        processPass (left + start, right + start, juce::jmin (maxPassLength, numSamples - start));
+    if (numSamples <= maxPassLength)
+        processPass (left, right, numSamples);
+    else
+        for (int start = 0; start < numSamples; start += maxPassLength)
+            processPass (left + start, right + start, juce::jmin (maxPassLength, numSamples - start));
 
     atRest = silentIn && corvane::isSilent (left, right, numSamples)
              && lookAheadLeft == 0.0f && lookAheadRight == 0.0f;

@@ -442,9 +442,14 @@ void ThumpvaultAudioProcessor::runSequencer (juce::AudioBuffer<float>& buffer, j
 
 void ThumpvaultAudioProcessor::renderVoice (juce::AudioBuffer<float>& block, juce::MidiBuffer& midi, int start, int numSamples)
 {
-    // A two-channel view of the block: a mono block takes both sides on its one channel.
-    float* channels[2] = { block.getWritePointer (0),
-                           block.getWritePointer (block.getNumChannels() > 1 ? 1 : 0) };
+    // The voice writes the first two channels; a mono block takes both sides on its one channel,
+    // through a two-channel view of it.
+    if (block.getNumChannels() > 1)
+    {
+        synth.renderBlock (block, midi, start, numSamples);
+        return;
+    }
+    float* channels[2] = { block.getWritePointer (0), block.getWritePointer (0) };
     juce::AudioBuffer<float> view (channels, 2, block.getNumSamples());
     synth.renderBlock (view, midi, start, numSamples);
 }
@@ -485,13 +490,13 @@ void ThumpvaultAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, j
     }
     limiter.process (left, right, numSamples);
 
-    for (auto* channel : { left, right })
-        for (int i = 0; i < numSamples; ++i)
-        {
-            // NaN compares false both ways, so it is caught before the range test.
-            const auto v = channel[i];
-            channel[i] = v == v ? juce::jlimit (-outputCeiling, outputCeiling, v) : 0.0f;
-        }
+    // NaN compares false both ways, so it is caught before the range test.
+    const auto clamp = [] (float v) { return v == v ? juce::jlimit (-outputCeiling, outputCeiling, v) : 0.0f; };
+    for (int i = 0; i < numSamples; ++i)
+    {
+        left[i] = clamp (left[i]);
+        right[i] = clamp (right[i]);
+    }
 }
 
 void ThumpvaultAudioProcessor::feedLevelMeter (const juce::AudioBuffer<float>& buffer)
