@@ -22,6 +22,8 @@ void ModulationMatrix::updateDestinationBuffers (int endSample, int startSample)
     endSample = juce::jlimit (startSample, maxBlockSize, endSample);
     const int n = endSample - startSample;
     writtenEnd = juce::jmax (writtenEnd, endSample);
+    if (activeRows.isEmpty())
+        return;
 
     for (auto* row : activeRows)
     {
