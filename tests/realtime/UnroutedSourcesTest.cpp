@@ -22,6 +22,22 @@ void route (ThumpvaultAudioProcessor& p, int source, const juce::String& destina
     matrix->setRow (row, source, param.destinationIndex, names[source], param.getParameterName());
     matrix->getRow (row).modAmt = amount;
 }
+
+/** Two start-up processors with both LFOs at the same odd speeds; only the second reads the
+    source (routed at amount 0, so it sounds the same). */
+template <typename Content>
+auto skippedAndRendered (Content& content, int source, const juce::String& destination)
+{
+    auto skipped = perfstates::makeProcessor (perfstates::Preset::startUp, content);
+    auto rendered = perfstates::makeProcessor (perfstates::Preset::startUp, content);
+    for (auto* p : { skipped.get(), rendered.get() })
+    {
+        perfstates::setNormalised (*p, LFO1_SPEED, 0.37f);
+        perfstates::setNormalised (*p, LFO2_SPEED, 0.61f);
+    }
+    route (*rendered, source, destination, 0.0f);
+    return std::pair { std::move (skipped), std::move (rendered) };
+}
 } // namespace
 
 TEST_F (UnroutedSources, RoutingASkippedSourceMidNoteSoundsAsIfItHadRunAllAlong)
@@ -40,14 +56,7 @@ TEST_F (UnroutedSources, RoutingASkippedSourceMidNoteSoundsAsIfItHadRunAllAlong)
     };
     for (const auto& c : cases)
     {
-        auto skipped = perfstates::makeProcessor (perfstates::Preset::startUp, content);
-        auto rendered = perfstates::makeProcessor (perfstates::Preset::startUp, content);
-        for (auto* p : { skipped.get(), rendered.get() })
-        {
-            perfstates::setNormalised (*p, LFO1_SPEED, 0.37f);
-            perfstates::setNormalised (*p, LFO2_SPEED, 0.61f);
-        }
-        route (*rendered, c.source, *c.destination, 0.0f);
+        auto [skipped, rendered] = skippedAndRendered (content, c.source, *c.destination);
 
         perfstates::Driver a (*skipped, 48000.0, 96, true), b (*rendered, 48000.0, 96, true);
         for (int block = 0; block < 1000; ++block)
@@ -128,14 +137,7 @@ TEST_F (UnroutedSources, WhatChangesWhileASourceIsSkippedCountsAsIfItHadRunAllAl
     };
     for (const auto& c : cases)
     {
-        auto skipped = perfstates::makeProcessor (perfstates::Preset::startUp, content);
-        auto rendered = perfstates::makeProcessor (perfstates::Preset::startUp, content);
-        for (auto* p : { skipped.get(), rendered.get() })
-        {
-            perfstates::setNormalised (*p, LFO1_SPEED, 0.37f);
-            perfstates::setNormalised (*p, LFO2_SPEED, 0.61f);
-        }
-        route (*rendered, c.source, *c.destination, 0.0f);
+        auto [skipped, rendered] = skippedAndRendered (content, c.source, *c.destination);
 
         // 61-sample blocks at 44.1 kHz: the change lands in the first note's held sustain, which
         // the next note (half a second in, block 361) restarts from; the routing comes during
