@@ -84,7 +84,8 @@ HalfBandOversampler::HalfBandOversampler()
         thiranDelay--;
     }
     thiranAlpha = (1 - thiranFraction) / (1 + thiranFraction);
-    jassert (thiranDelay + 1 < (int) thiranHistory[0].size());
+    thiranAlphaLanes.fill (thiranAlpha);
+    jassert (thiranDelay + 1 < (int) thiranHistory.size());
 
 #if defined(__SSE2__)
     onePassShape = upPath.shared == 3 && upPath.direct == 4 && downPath.shared == 3 && downPath.direct == 3
@@ -225,7 +226,7 @@ void HalfBandOversampler::processDown (const float* const* up, float* const* out
     const float* upR = up[1];
     float* outL = out[0];
     float* outR = out[1];
-    float delayL = downDelay[0], delayR = downDelay[1];
+    float delayL = downDelay[2], delayR = downDelay[3];
 
     runLanes (
         downPath.shared, downPath.laneCoefficients[0].data(), downPath.direct - downPath.shared,
@@ -244,7 +245,8 @@ void HalfBandOversampler::processDown (const float* const* up, float* const* out
             delayL = lanes[2];
             delayR = lanes[3];
         });
-    downDelay = { delayL, delayR };
+    downDelay[2] = delayL;
+    downDelay[3] = delayR;
     snapStateToZero (downPath, downState);
 
     if (compensateLatency)
@@ -256,7 +258,12 @@ void HalfBandOversampler::compensateFractionalLatency (float* left, float* right
     // JUCE's first-order Thiran delay line, both channels in one pass with the state in registers.
     const auto d = (size_t) thiranDelay;
     const float fraction = thiranFraction, alpha = thiranAlpha;
-    auto hL = thiranHistory[0], hR = thiranHistory[1];
+    std::array<float, 3> hL, hR;
+    for (size_t k = 0; k < hL.size(); ++k)
+    {
+        hL[k] = thiranHistory[k][0];
+        hR[k] = thiranHistory[k][1];
+    }
     float stateL = thiranState[0], stateR = thiranState[1];
     for (int i = 0; i < n; ++i)
     {
@@ -267,8 +274,13 @@ void HalfBandOversampler::compensateFractionalLatency (float* left, float* right
         stateL = left[i] = yL;
         stateR = right[i] = yR;
     }
-    thiranHistory = { hL, hR };
-    thiranState = { stateL, stateR };
+    for (size_t k = 0; k < hL.size(); ++k)
+    {
+        thiranHistory[k][0] = hL[k];
+        thiranHistory[k][1] = hR[k];
+    }
+    thiranState[0] = stateL;
+    thiranState[1] = stateR;
 }
 
 } // namespace corvane

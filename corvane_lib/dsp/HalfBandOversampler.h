@@ -70,14 +70,17 @@ private:
     // Per section the four lanes' states; the direct path's extra section keeps its state in
     // lanes 0 and 1 of the row after the shared ones.
     alignas (16) std::array<std::array<float, 4>, maxSections> upState {}, downState {};
-    std::array<float, 2> downDelay {};
+    // The delayed path's last output, left and right in lanes 2 and 3 (lanes 0 and 1 unused).
+    alignas (16) std::array<float, 4> downDelay {};
 
     // The fractional delay that rounds the latency up to whole samples (first-order Thiran).
     bool compensateLatency = false;
     int thiranDelay = 0;
     float thiranFraction = 0.0f, thiranAlpha = 0.0f;
-    std::array<std::array<float, 3>, 2> thiranHistory {};
-    std::array<float, 2> thiranState {};
+    alignas (16) std::array<float, 4> thiranAlphaLanes {};
+    // Newest input first; per row left and right in lanes 0 and 1 (lanes 2 and 3 unused).
+    alignas (16) std::array<std::array<float, 4>, 3> thiranHistory {};
+    alignas (16) std::array<float, 4> thiranState {};
     float latency = 0.0f;
     bool onePassShape = false;
 };
@@ -89,31 +92,33 @@ void HalfBandOversampler::processInOnePass (Read&& read, Middle&& middle, float*
     // The section counts canRunInOnePass() checks: three shared up sections plus the direct
     // path's extra one, three shared down sections, and a Thiran delay of less than one sample.
     constexpr int upShared = 3, downShared = 3;
-    __m128 upA[upShared], upS[upShared], downA[downShared], downS[downShared];
+    if (n <= 0)
+        return;
+    // The coefficients are read where they are used rather than held in registers: the loop has
+    // too few registers for them and the states, and copying them out to the stack and back
+    // cost more per block than the loads save.
+    const auto* upA = upPath.laneCoefficients.data();
+    const auto* downA = downPath.laneCoefficients.data();
+    const auto coefficient = [] (const std::array<float, 4>& lanes) { return _mm_load_ps (lanes.data()); };
+    __m128 upS[upShared], downS[downShared];
     for (int k = 0; k < upShared; ++k)
-    {
-        upA[k] = _mm_load_ps (upPath.laneCoefficients[(size_t) k].data());
         upS[k] = _mm_load_ps (upState[(size_t) k].data());
-    }
     for (int k = 0; k < downShared; ++k)
-    {
-        downA[k] = _mm_load_ps (downPath.laneCoefficients[(size_t) k].data());
         downS[k] = _mm_load_ps (downState[(size_t) k].data());
-    }
     // The extra section runs on all four lanes; the delayed lanes keep their input.
-    const __m128 extraA = _mm_set1_ps (upPath.laneCoefficients[(size_t) upShared][0]);
-    __m128 extraS = _mm_setr_ps (upState[(size_t) upShared][0], upState[(size_t) upShared][1], 0.0f, 0.0f);
+    __m128 extraS = _mm_load_ps (upState[(size_t) upShared].data());
     const __m128 directLanes = _mm_castsi128_ps (_mm_setr_epi32 (-1, -1, 0, 0));
 
     // Lanes 2 and 3 of the last down step are the delayed path's memory; lanes 0 and 1 of the
     // Thiran vectors are left and right.
-    __m128 downLast = _mm_setr_ps (0.0f, 0.0f, downDelay[0], downDelay[1]);
-    const __m128 half = _mm_set1_ps (0.5f), alpha = _mm_set1_ps (thiranAlpha);
-    // The Thiran line's newest three inputs, newest first, as its history keeps them.
-    __m128 history[3];
-    for (size_t k = 0; k < 3; ++k)
-        history[k] = _mm_setr_ps (thiranHistory[0][k], thiranHistory[1][k], 0.0f, 0.0f);
-    __m128 thiranOut = _mm_setr_ps (thiranState[0], thiranState[1], 0.0f, 0.0f);
+    __m128 downLast = _mm_load_ps (downDelay.data());
+    const __m128 half = _mm_set1_ps (0.5f);
+    // The Thiran line's newest two inputs, newest first. At a delay below one sample its third
+    // is never read, so the loop does not keep it (a register fewer to spill).
+    __m128 history[2];
+    for (size_t k = 0; k < 2; ++k)
+        history[k] = _mm_load_ps (thiranHistory[k].data());
+    __m128 thiranOut = _mm_load_ps (thiranState.data());
 
     for (int i = 0; i < n; ++i)
     {
@@ -122,13 +127,15 @@ void HalfBandOversampler::processInOnePass (Read&& read, Middle&& middle, float*
         __m128 x = _mm_setr_ps (left, right, left, right);
         for (int k = 0; k < upShared; ++k)
         {
-            const __m128 y = _mm_add_ps (_mm_mul_ps (upA[k], x), upS[k]);
-            upS[k] = _mm_sub_ps (x, _mm_mul_ps (upA[k], y));
+            const __m128 a = coefficient (upA[k]);
+            const __m128 y = _mm_add_ps (_mm_mul_ps (a, x), upS[k]);
+            upS[k] = _mm_sub_ps (x, _mm_mul_ps (a, y));
             x = y;
         }
         {
-            const __m128 y = _mm_add_ps (_mm_mul_ps (extraA, x), extraS);
-            extraS = _mm_sub_ps (x, _mm_mul_ps (extraA, y));
+            const __m128 a = coefficient (upA[upShared]);
+            const __m128 y = _mm_add_ps (_mm_mul_ps (a, x), extraS);
+            extraS = _mm_sub_ps (x, _mm_mul_ps (a, y));
             x = _mm_or_ps (_mm_and_ps (directLanes, y), _mm_andnot_ps (directLanes, x));
         }
 
@@ -136,45 +143,36 @@ void HalfBandOversampler::processInOnePass (Read&& read, Middle&& middle, float*
 
         for (int k = 0; k < downShared; ++k)
         {
-            const __m128 y = _mm_add_ps (_mm_mul_ps (downA[k], x), downS[k]);
-            downS[k] = _mm_sub_ps (x, _mm_mul_ps (downA[k], y));
+            const __m128 a = coefficient (downA[k]);
+            const __m128 y = _mm_add_ps (_mm_mul_ps (a, x), downS[k]);
+            downS[k] = _mm_sub_ps (x, _mm_mul_ps (a, y));
             x = y;
         }
         const __m128 down = _mm_mul_ps (_mm_add_ps (_mm_movehl_ps (downLast, downLast), x), half);
         downLast = x;
 
         // y = x[n - 1] + alpha (x[n] - y[n - 1]), JUCE's first-order Thiran at a delay below one.
-        history[2] = history[1];
         history[1] = history[0];
         history[0] = down;
-        thiranOut = _mm_add_ps (history[1], _mm_mul_ps (alpha, _mm_sub_ps (history[0], thiranOut)));
+        thiranOut = _mm_add_ps (history[1], _mm_mul_ps (coefficient (thiranAlphaLanes), _mm_sub_ps (history[0], thiranOut)));
         _mm_store_ss (outLeft + i, thiranOut);
         _mm_store_ss (outRight + i, _mm_shuffle_ps (thiranOut, thiranOut, _MM_SHUFFLE (1, 1, 1, 1)));
     }
 
     // snapStateToZero on the registers: whatever lies within ±1e-8 (or is NaN) becomes 0.
-    const __m128 low = _mm_set1_ps (-snapLimit), high = _mm_set1_ps (snapLimit);
-    const auto snap = [low, high] (__m128 v) { return _mm_and_ps (v, _mm_or_ps (_mm_cmplt_ps (v, low), _mm_cmpgt_ps (v, high))); };
+    const __m128 magnitude = _mm_castsi128_ps (_mm_set1_epi32 (0x7fffffff)), high = _mm_set1_ps (snapLimit);
+    const auto snap = [magnitude, high] (__m128 v) { return _mm_and_ps (v, _mm_cmpgt_ps (_mm_and_ps (v, magnitude), high)); };
     for (int k = 0; k < upShared; ++k)
         _mm_store_ps (upState[(size_t) k].data(), snap (upS[k]));
     for (int k = 0; k < downShared; ++k)
         _mm_store_ps (downState[(size_t) k].data(), snap (downS[k]));
-    alignas (16) float lanes[4];
-    _mm_store_ps (lanes, snap (extraS));
-    upState[(size_t) upShared][0] = lanes[0];
-    upState[(size_t) upShared][1] = lanes[1];
-
-    _mm_store_ps (lanes, downLast);
-    downDelay = { lanes[2], lanes[3] };
-    alignas (16) float h[3][4], out[4];
-    for (size_t k = 0; k < 3; ++k)
-        _mm_store_ps (h[k], history[k]);
-    _mm_store_ps (out, thiranOut);
-    for (size_t c = 0; c < 2; ++c)
-    {
-        thiranHistory[c] = { h[0][c], h[1][c], h[2][c] };
-        thiranState[c] = out[c];
-    }
+    // Lanes 2 and 3 of the extra row, lanes 0 and 1 of the delay and lanes 2 and 3 of the Thiran
+    // rows only ever hold what the other lanes' results do not depend on.
+    _mm_store_ps (upState[(size_t) upShared].data(), snap (extraS));
+    _mm_store_ps (downDelay.data(), downLast);
+    for (size_t k = 0; k < 2; ++k)
+        _mm_store_ps (thiranHistory[k].data(), history[k]);
+    _mm_store_ps (thiranState.data(), thiranOut);
 }
 #endif
 
