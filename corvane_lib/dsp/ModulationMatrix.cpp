@@ -43,14 +43,6 @@ void ModulationMatrix::updateDestinationBuffers (int endSample, int startSample)
     }
 }
 
-bool ModulationMatrix::readsSource (int source) const noexcept
-{
-    for (const auto* row : activeRows)
-        if (row->enabled && row->sourceIndex == source)
-            return true;
-    return false;
-}
-
 unsigned ModulationMatrix::sourcesRead() const noexcept
 {
     unsigned read = 0;

@@ -54,9 +54,8 @@ public:
         return b != nullptr && sample >= 0 && sample < maxBlockSize ? b[sample] : 0.0f;
     }
     int getNumActiveRows() const noexcept { return activeRows.size(); }
-    /** True when an active, enabled row reads the source: otherwise its values go nowhere. */
-    bool readsSource (int source) const noexcept;
-    /** Bit s is set when readsSource (s): every source in one walk over the rows. */
+    /** Bit s is set when an active, enabled row reads source s: the values of any other source
+        go nowhere. */
     unsigned sourcesRead() const noexcept;
 
     void rowUpdated (MatrixRow* row, bool changed) override;

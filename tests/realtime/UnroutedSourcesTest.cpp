@@ -38,6 +38,17 @@ auto skippedAndRendered (Content& content, int source, const juce::String& desti
     route (*rendered, source, destination, 0.0f);
     return std::pair { std::move (skipped), std::move (rendered) };
 }
+
+/** Renders one block on each and requires every sample of both channels to be the same. */
+void renderTheSame (perfstates::Driver& a, perfstates::Driver& b, const char* what, int block)
+{
+    a.renderBlock (true);
+    b.renderBlock (true);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < a.output().getNumSamples(); ++i)
+            ASSERT_EQ (a.output().getSample (ch, i), b.output().getSample (ch, i))
+                << what << ", block " << block << ", sample " << i;
+}
 } // namespace
 
 TEST_F (UnroutedSources, RoutingASkippedSourceMidNoteSoundsAsIfItHadRunAllAlong)
@@ -72,12 +83,7 @@ TEST_F (UnroutedSources, RoutingASkippedSourceMidNoteSoundsAsIfItHadRunAllAlong)
                     route (*p, c.source, *c.destination, 0.4f);
                     ASSERT_EQ (p->pluginState.getModulationState()->getRow (corvane::ModulationMatrixState::firstRowOfSource (c.source)).sourceIndex, c.source);
                 }
-            a.renderBlock (true);
-            b.renderBlock (true);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 96; ++i)
-                    ASSERT_EQ (a.output().getSample (ch, i), b.output().getSample (ch, i))
-                        << c.what << ", block " << block << ", sample " << i;
+            ASSERT_NO_FATAL_FAILURE (renderTheSame (a, b, c.what, block));
         }
     }
 }
@@ -158,12 +164,7 @@ TEST_F (UnroutedSources, WhatChangesWhileASourceIsSkippedCountsAsIfItHadRunAllAl
                 for (auto* p : { skipped.get(), rendered.get() })
                     route (*p, c.source, *c.destination, 0.4f);
 
-            a.renderBlock (true);
-            b.renderBlock (true);
-            for (int ch = 0; ch < 2; ++ch)
-                for (int i = 0; i < 61; ++i)
-                    ASSERT_EQ (a.output().getSample (ch, i), b.output().getSample (ch, i))
-                        << c.what << ", block " << block << ", sample " << i;
+            ASSERT_NO_FATAL_FAILURE (renderTheSame (a, b, c.what, block));
         }
         skipped->setPlayHead (nullptr);
         rendered->setPlayHead (nullptr);
