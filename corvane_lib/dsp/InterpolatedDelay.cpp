@@ -1,4 +1,7 @@
 #include "InterpolatedDelay.h"
+#include "VectorClones.h"
+
+#include <algorithm>
 
 namespace corvane
 {
@@ -19,7 +22,7 @@ void InterpolatedDelay::clear() noexcept
         juce::FloatVectorOperations::clear (buffer.get(), size);
 }
 
-void InterpolatedDelay::locateTapsMs (const float* ms, int n, TapRun& taps) const noexcept
+CORVANE_VECTOR_CLONES void InterpolatedDelay::locateTapsMs (const float* ms, int n, TapRun& taps) const noexcept
 {
     n = juce::jlimit (0, TapRun::maxLength, n);
     const int slots = size;
@@ -46,6 +49,7 @@ void InterpolatedDelay::locateTapsMs (const float* ms, int n, TapRun& taps) cons
     auto* slot = taps.slot.data();
     auto* previous = taps.previous.data();
     auto* fraction = taps.fraction.data();
+    int furthest = 1;
     for (int i = 0; i < n; ++i)
     {
         const float raw = rate * ms[i] / 1000.0f;
@@ -56,7 +60,28 @@ void InterpolatedDelay::locateTapsMs (const float* ms, int n, TapRun& taps) cons
         slot[i] = at;
         previous[i] = at == 0 ? slots - 1 : at - 1;
         fraction[i] = d - (float) whole;
+        furthest = whole > furthest ? whole : furthest;
     }
+    // The interpolation's second slot lies one further back.
+    taps.longestBack = furthest + 1;
+}
+
+void InterpolatedDelay::writeRun (const float* x, int n) noexcept
+{
+    if (size == 0 || n <= 0)
+        return;
+    if (n > size)
+    {
+        for (int i = 0; i < n; ++i)
+            write (x[i]);
+        return;
+    }
+    const int untilEnd = juce::jmin (n, size - writeIndex);
+    std::copy (x, x + untilEnd, buffer.get() + writeIndex);
+    std::copy (x + untilEnd, x + n, buffer.get());
+    writeIndex += n;
+    if (writeIndex >= size)
+        writeIndex -= size;
 }
 
 float InterpolatedDelay::process (float x)

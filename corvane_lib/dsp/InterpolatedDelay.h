@@ -50,6 +50,8 @@ public:
         static constexpr int maxLength = 256;
         std::array<int, maxLength> writeSlot, slot, previous;
         std::array<float, maxLength> fraction;
+        /** The furthest back any tap of the run reads, in slots. */
+        int longestBack = 0;
     };
 
     /** Locates the taps of the next n (≤ TapRun::maxLength) samples, for delays in milliseconds. */
@@ -65,6 +67,13 @@ public:
         return a + (b - a) * taps.fraction[(size_t) i];
     }
     float msToSamples (float ms) const noexcept { return (float) sampleRate * ms / 1000.0f; }
+
+    /** Whether the run's n inputs may all be written before its taps are read: no tap then
+        reaches back to a slot the run itself overwrites, so every tap reads what it would read
+        with one write after each tap. Lets a line without feedback write in block copies. */
+    bool canWriteAhead (const TapRun& taps, int n) const noexcept { return size >= 3 && taps.longestBack + n <= size; }
+    /** Writes n samples as n calls of write() would. */
+    void writeRun (const float* x, int n) noexcept;
 
     void write (float x) noexcept
     {

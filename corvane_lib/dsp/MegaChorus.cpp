@@ -1,4 +1,5 @@
 #include "MegaChorus.h"
+#include "VectorClones.h"
 
 #include "ModulationMatrix.h"
 #include "Silence.h"
@@ -131,7 +132,7 @@ void MegaChorus::process (float* left, float* right, int numSamples)
         processChunk (left + start, right + start, juce::jmin (maxChunk, numSamples - start), start);
 }
 
-void MegaChorus::processChunk (float* left, float* right, int n, int modulationOffset) noexcept
+CORVANE_VECTOR_CLONES void MegaChorus::processChunk (float* left, float* right, int n, int modulationOffset) noexcept
 {
     const ModulationInput mCrossover (modulationMatrix, crossoverDestination);
     const ModulationInput mRate (modulationMatrix, rateDestination);
@@ -141,17 +142,27 @@ void MegaChorus::processChunk (float* left, float* right, int n, int modulationO
     const ModulationInput mFeedback (modulationMatrix, feedbackDestination);
 
     // 1. Split off the low band; only the high band is chorused.
+    // The memories stay in registers: stored back each sample, they would lengthen the
+    // recurrence by a store and a load.
     const float base = crossoverBase.load (std::memory_order_relaxed);
-    for (int i = 0; i < n; ++i)
+    float lowL = lowLeft, lowR = lowRight;
+    const auto split = [&] (int i, float c)
     {
-        const float c = mCrossover.isActive() ? juce::jlimit (0.0f, 1.0f, base + mCrossover[modulationOffset + i]) : base;
-        lowLeft = flushTiny ((lowLeft - left[i]) * c + left[i]);
-        lowRight = flushTiny ((lowRight - right[i]) * c + right[i]);
-        lowBandLeft[(size_t) i] = lowLeft;
-        lowBandRight[(size_t) i] = lowRight;
-        left[i] -= lowLeft;
-        right[i] -= lowRight;
-    }
+        lowL = flushTiny ((lowL - left[i]) * c + left[i]);
+        lowR = flushTiny ((lowR - right[i]) * c + right[i]);
+        lowBandLeft[(size_t) i] = lowL;
+        lowBandRight[(size_t) i] = lowR;
+        left[i] -= lowL;
+        right[i] -= lowR;
+    };
+    if (mCrossover.isActive())
+        for (int i = 0; i < n; ++i)
+            split (i, juce::jlimit (0.0f, 1.0f, base + mCrossover[modulationOffset + i]));
+    else
+        for (int i = 0; i < n; ++i)
+            split (i, base);
+    lowLeft = lowL;
+    lowRight = lowR;
 
     bool linesTakeSilence = isSilent (left, right, n);
     slowChorus.process (left, right, n);
@@ -159,31 +170,28 @@ void MegaChorus::processChunk (float* left, float* right, int n, int modulationO
 
     // 2. The main chorus: settings and LFO phases sample by sample, the sines in one vector pass,
     //    then the taps.
-    auto& [dAt, oAt, mAt, fbAt, sweep1, sweep2, phase1, phase2] = scratch;
+    auto& [rAt, dAt, oAt, mAt, fbAt, sweep1, sweep2, phase1, phase2] = scratch;
     auto& shape = lfo.getCurrentShape();
     const bool sineShape = &shape == &lfo.sineShape;
     for (int i = 0; i < n; ++i)
     {
         const int mi = modulationOffset + i;
-        const float r = juce::jlimit (0.00001f, 4.0f, rate.getNextValue() + 4.0f * mRate[mi]);
+        rAt[i] = juce::jlimit (0.00001f, 4.0f, rate.getNextValue() + 4.0f * mRate[mi]);
         dAt[i] = juce::jlimit (0.0f, 20.0f, depth.getNextValue() + 20.0f * mDepth[mi]);
         oAt[i] = juce::jlimit (0.0f, 30.0f, baseOffset + 30.0f * mOffset[mi]);
         mAt[i] = juce::jlimit (0.0f, 1.0f, mix.getNextValue() + mMix[mi]);
         fbAt[i] = juce::jlimit (0.0f, 0.95f, feedback + mFeedback[mi]);
-
-        if (r != lfoRate)
-        {
-            lfoRate = r;
-            shape.setFrequency (r);
-            lfo2.setFrequency (0.5 * r);
-        }
-
-        if (sineShape)
-            phase1[i] = lfo.sineShape.advance();
-        else
-            sweep1[i] = shape.process();
-        phase2[i] = lfo2.advance();
     }
+
+    if (sineShape)
+        stepSinePhases (n);
+    else
+        for (int i = 0; i < n; ++i)
+        {
+            followRate (rAt[i]);
+            sweep1[i] = shape.process();
+            phase2[i] = lfo2.advance();
+        }
 
     for (int i = 0; i < n; ++i)
     {
@@ -204,11 +212,61 @@ void MegaChorus::processChunk (float* left, float* right, int n, int modulationO
     juce::FloatVectorOperations::add (right, lowBandRight.data(), n);
 }
 
-void MegaChorus::renderMainTaps (float* left, float* right, int first, int n) noexcept
+void MegaChorus::followRate (float r) noexcept
+{
+    if (r != lfoRate)
+    {
+        lfoRate = r;
+        lfo.getCurrentShape().setFrequency (r);
+        lfo2.setFrequency (0.5 * r);
+    }
+}
+
+CORVANE_VECTOR_CLONES void MegaChorus::stepSinePhases (int n) noexcept
+{
+    // What followRate() and the two LFOs' advance() do sample by sample, with the phases and
+    // increments kept in registers: a modulated rate moves them every sample.
+    auto& [rAt, dAt, oAt, mAt, fbAt, sweep1, sweep2, phase1, phase2] = scratch;
+    // The increments come first, as one vector pass; samples before the rate first moves keep
+    // the LFOs' own.
+    auto& sine = lfo.sineShape;
+    double p1 = sine.phase, p2 = lfo2.phase;
+    constexpr int run = 256;
+    double inc1[run], inc2[run];
+    int unmoved = 0;
+    while (unmoved < n && rAt[unmoved] == lfoRate)
+        ++unmoved;
+    for (int first = 0; first < n; first += run)
+    {
+        const int length = juce::jmin (run, n - first);
+        for (int i = 0; i < length; ++i)
+        {
+            const double r = rAt[first + i];
+            inc1[i] = Oscillator::incrementFor (r, sine.rateForIncrement);
+            inc2[i] = Oscillator::incrementFor (0.5 * r, lfo2.rateForIncrement);
+        }
+        for (int i = 0; i < juce::jmin (length, unmoved - first); ++i)
+        {
+            inc1[i] = sine.increment;
+            inc2[i] = lfo2.increment;
+        }
+        for (int i = 0; i < length; ++i)
+        {
+            phase1[first + i] = p1 = Oscillator::nextPhase (p1, inc1[i]);
+            phase2[first + i] = p2 = Oscillator::nextPhase (p2, inc2[i]);
+        }
+    }
+    if (n > 0)
+        followRate (rAt[n - 1]);
+    sine.phase = p1;
+    lfo2.phase = p2;
+}
+
+CORVANE_VECTOR_CLONES void MegaChorus::renderMainTaps (float* left, float* right, int first, int n) noexcept
 {
     // Where the three taps read, for the whole run at once; the lines are written as they go,
     // since the feedback needs each output before the next write.
-    auto& [dAt, oAt, mAt, fbAt, sweep1, sweep2, phase1, phase2] = scratch;
+    auto& [rAt, dAt, oAt, mAt, fbAt, sweep1, sweep2, phase1, phase2] = scratch;
     float msA[InterpolatedDelay::TapRun::maxLength], msB[InterpolatedDelay::TapRun::maxLength],
         msC[InterpolatedDelay::TapRun::maxLength];
     for (int i = 0; i < n; ++i)
@@ -222,6 +280,22 @@ void MegaChorus::renderMainTaps (float* left, float* right, int first, int n) no
     lineA.locateTapsMs (msA, n, tapsA);
     lineB.locateTapsMs (msB, n, tapsB);
     lineC.locateTapsMs (msC, n, tapsC);
+
+    // Without feedback the inputs can go into the lines first, as block copies.
+    bool fedBack = false;
+    for (int i = 0; i < n; ++i)
+        fedBack = fedBack || fbAt[(size_t) (first + i)] != 0.0f;
+    const bool writeAhead = ! fedBack && lineA.canWriteAhead (tapsA, n) && lineB.canWriteAhead (tapsB, n)
+                            && lineC.canWriteAhead (tapsC, n);
+    if (writeAhead)
+    {
+        float middle[InterpolatedDelay::TapRun::maxLength];
+        for (int i = 0; i < n; ++i)
+            middle[i] = 0.5f * (left[i] + right[i]);
+        lineA.writeRun (left, n);
+        lineB.writeRun (right, n);
+        lineC.writeRun (middle, n);
+    }
 
     const float g = voiceGain[voiceCount - 1];
     for (int i = 0; i < n; ++i)
@@ -243,9 +317,12 @@ void MegaChorus::renderMainTaps (float* left, float* right, int first, int n) no
         left[i] = wetGain * (g * wetL + centre) + dryGain * xL;
         right[i] = wetGain * (g * wetR + centre) + dryGain * xR;
 
-        lineA.write (xL + 0.5f * fb * lastLeft);
-        lineB.write (xR + 0.5f * fb * lastRight);
-        lineC.write (0.5f * (xL + xR + fb * lastCentre));
+        if (! writeAhead)
+        {
+            lineA.write (xL + 0.5f * fb * lastLeft);
+            lineB.write (xR + 0.5f * fb * lastRight);
+            lineC.write (0.5f * (xL + xR + fb * lastCentre));
+        }
 
         lastLeft = left[i];
         lastRight = right[i];
@@ -293,12 +370,7 @@ bool MegaChorus::skipSilence (int numSamples) noexcept
         return false;
     if (! (slowChorus.settleForSilence() && fastChorus.settleForSilence()))
         return false;
-    if (r != lfoRate)
-    {
-        lfoRate = r;
-        lfo.getCurrentShape().setFrequency (r);
-        lfo2.setFrequency (0.5 * r);
-    }
+    followRate (r);
     advanceLFOs (numSamples);
     silentRun = juce::jmin (silentRun + numSamples, 1 << 30);
     return true;

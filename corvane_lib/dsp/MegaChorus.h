@@ -68,6 +68,10 @@ private:
     /** The main chorus's taps over samples [first, first + n) of a chunk whose settings and
         sweeps are in the scratch arrays; n ≤ TapRun::maxLength. */
     void renderMainTaps (float* left, float* right, int first, int n) noexcept;
+    /** Moves the LFOs to a new rate, as a sample's first step does. */
+    void followRate (float r) noexcept;
+    /** The sine LFO pair's phases over n samples, at the rates in the scratch array. */
+    void stepSinePhases (int n) noexcept;
     void pickUpSettings() noexcept;
     void updateCoefficient() noexcept;
     int longestLine() const noexcept;
@@ -88,7 +92,7 @@ private:
     /** The main chorus's per-sample settings and LFO phases, worked out before its taps. */
     struct Scratch
     {
-        std::array<float, maxChunk> depth, offset, mix, feedback, sweep1, sweep2;
+        std::array<float, maxChunk> rate, depth, offset, mix, feedback, sweep1, sweep2;
         std::array<double, maxChunk> phase1, phase2;
     } scratch;
     InterpolatedDelay::TapRun tapsA, tapsB, tapsC;

@@ -28,8 +28,7 @@ void Oscillator::setSampleRate (double newSampleRate)
 
 void Oscillator::updateIncrement()
 {
-    const double inc = frequency / rateForIncrement;
-    increment = std::isfinite (inc) ? juce::jlimit (-0.5, 0.5, inc) : 0.0;
+    increment = incrementFor (frequency, rateForIncrement);
 }
 
 // A phase in [0, 1) moving by an increment in [0, 1) wraps at most once a step, and the wrap (a

@@ -2,6 +2,7 @@
 
 #include "AudioComponent.h"
 
+#include <cmath>
 #include <limits>
 
 namespace corvane
@@ -23,6 +24,14 @@ public:
     /** increment = frequency / rateForIncrement, limited to +-0.5 cycles per sample; a
         non-finite frequency stops the phase. */
     virtual void updateIncrement();
+
+    /** The increment updateIncrement() sets for a frequency at a rate; for callers that step a
+        phase themselves while its frequency moves from sample to sample. */
+    static double incrementFor (double hz, double rate) noexcept
+    {
+        const double inc = hz / rate;
+        return std::isfinite (inc) ? juce::jlimit (-0.5, 0.5, inc) : 0.0;
+    }
 
     void setFrequency (double hz)
     {

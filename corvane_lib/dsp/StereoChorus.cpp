@@ -1,4 +1,5 @@
 #include "StereoChorus.h"
+#include "VectorClones.h"
 
 namespace corvane
 {
@@ -37,12 +38,14 @@ void StereoChorus::process (float* l, float* r, int numSamples)
         processChunk (l + start, r + start, juce::jmin (chunk, numSamples - start));
 }
 
-void StereoChorus::processChunk (float* l, float* r, int n) noexcept
+CORVANE_VECTOR_CLONES void StereoChorus::processChunk (float* l, float* r, int n) noexcept
 {
     // The ramps and LFO phases first, in the order a sample-by-sample pass takes them; then the
     // sines, which depend on nothing but their phase and so run as one vector pass; then the taps.
     double phase1[chunk], phase2[chunk];
     float depthAt[chunk], mixAt[chunk], sweep1[chunk], sweep2[chunk];
+    // The phases stay in registers rather than going through the LFOs sample by sample.
+    double p1 = lfo.phase, p2 = lfo2.phase, inc1 = lfo.increment, inc2 = lfo2.increment;
     for (int i = 0; i < n; ++i)
     {
         const float rt = rate.getNextValue();
@@ -54,10 +57,14 @@ void StereoChorus::processChunk (float* l, float* r, int n) noexcept
             lastRate = rt;
             lfo.setFrequency (rt);
             lfo2.setFrequency (0.75 * rt);
+            inc1 = lfo.increment;
+            inc2 = lfo2.increment;
         }
-        phase1[i] = lfo.advance();
-        phase2[i] = lfo2.advance();
+        phase1[i] = p1 = Oscillator::nextPhase (p1, inc1);
+        phase2[i] = p2 = Oscillator::nextPhase (p2, inc2);
     }
+    lfo.phase = p1;
+    lfo2.phase = p2;
 
     for (int i = 0; i < n; ++i)
     {
@@ -78,6 +85,20 @@ void StereoChorus::processChunk (float* l, float* r, int n) noexcept
     right.locateTapsMs (msRight, n, tapsRight);
     centre.locateTapsMs (msCentre, n, tapsCentre);
 
+    // Nothing fed back, so the inputs can go into the lines first, as block copies, and the taps
+    // be read without waiting on a write each sample.
+    const bool writeAhead = left.canWriteAhead (tapsLeft, n) && right.canWriteAhead (tapsRight, n)
+                            && centre.canWriteAhead (tapsCentre, n);
+    if (writeAhead)
+    {
+        float middle[chunk];
+        for (int i = 0; i < n; ++i)
+            middle[i] = 0.5f * (l[i] + r[i]);
+        left.writeRun (l, n);
+        right.writeRun (r, n);
+        centre.writeRun (middle, n);
+    }
+
     for (int i = 0; i < n; ++i)
     {
         const float m = mixAt[i];
@@ -90,9 +111,12 @@ void StereoChorus::processChunk (float* l, float* r, int n) noexcept
         l[i] = (tL + 0.8f * tC) * m + xL * (1.0f - m);
         r[i] = (tR + 0.8f * tC) * m + xR * (1.0f - m);
 
-        left.write (xL);
-        right.write (xR);
-        centre.write (0.5f * (xL + xR));
+        if (! writeAhead)
+        {
+            left.write (xL);
+            right.write (xR);
+            centre.write (0.5f * (xL + xR));
+        }
     }
 }
 

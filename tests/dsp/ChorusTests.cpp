@@ -120,6 +120,45 @@ TEST (InterpolatedDelay, LocatedTapsReadExactlyWhatReadMsReads)
     }
 }
 
+// A line without feedback may take a run's inputs first and read its taps after, as long as no
+// tap reaches back to a slot the run overwrites; the furthest tap sits at the run's first sample,
+// where it reaches furthest into the slots the run writes.
+TEST (InterpolatedDelay, WritingARunAheadReadsWhatWritingSampleBySampleReads)
+{
+    constexpr int size = 300, length = 100;
+    struct Case { float furthestDelay; bool allowed; };
+    const Case cases[] = { { 150.0f, true }, { 199.0f, true }, { 199.5f, true }, { 200.0f, false }, { 200.5f, false }, { 1.0e9f, false } };
+    for (const auto& c : cases)
+    {
+        corvane::InterpolatedDelay bySample, ahead;
+        for (auto* line : { &bySample, &ahead })
+        {
+            line->setSize (size);
+            line->setSampleRate (32000.0); // 32 samples a millisecond: the delays below are exact
+        }
+        corvane::InterpolatedDelay::TapRun taps;
+        for (int position = 0; position < 5 * length; position += length)
+        {
+            float ms[length], x[length];
+            for (int i = 0; i < length; ++i)
+            {
+                ms[i] = (i == 0 ? c.furthestDelay : 1.0f + (float) ((position + i) % 150)) / 32.0f;
+                x[i] = std::sin (0.05f * (float) (position + i));
+            }
+            ahead.locateTapsMs (ms, length, taps);
+            ASSERT_EQ (ahead.canWriteAhead (taps, length), c.allowed) << "delay " << c.furthestDelay;
+            if (! c.allowed)
+                break;
+            ahead.writeRun (x, length);
+            for (int i = 0; i < length; ++i)
+            {
+                ASSERT_EQ (bySample.readMs (ms[i]), ahead.readTap (taps, i)) << "delay " << c.furthestDelay << ", sample " << position + i;
+                bySample.write (x[i]);
+            }
+        }
+    }
+}
+
 TEST (InterpolatedDelay, SingleSampleFormDelaysAndScales)
 {
     corvane::InterpolatedDelay line;

@@ -1,0 +1,12 @@
+#pragma once
+
+// Loops over independent samples run twice as wide on the AVX2 units nearly every x86-64
+// machine has. A function marked CORVANE_VECTOR_CLONES is compiled twice, for AVX2 and for the
+// x86-64 baseline every machine runs, and the loader picks one once. Neither allows fused
+// multiply-adds and neither reorders a sum, so both round every operation alike and give the
+// same samples; only the number of lanes differs.
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && ! defined(CORVANE_NO_VECTOR_CLONES)
+    #define CORVANE_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
+#else
+    #define CORVANE_VECTOR_CLONES
+#endif
