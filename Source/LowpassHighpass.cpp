@@ -1,6 +1,7 @@
 #include "LowpassHighpass.h"
 
 #include "corvane_lib/dsp/Silence.h"
+#include "corvane_lib/dsp/VectorClones.h"
 
 namespace
 {
@@ -171,7 +172,7 @@ bool LowpassHighpass::skipSilence (int numSamples) noexcept
     return true;
 }
 
-void LowpassHighpass::prepareCutoffs (Ladder& ladder, Applied& applied, const Controls& controls, float* transforms, int n,
+CORVANE_VECTOR_CLONES void LowpassHighpass::prepareCutoffs (Ladder& ladder, Applied& applied, const Controls& controls, float* transforms, int n,
                                       int modulationOffset) noexcept
 {
     // A modulated cutoff gets its exponentials in one vector pass; a still one is set once.

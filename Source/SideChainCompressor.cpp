@@ -1,5 +1,7 @@
 #include "SideChainCompressor.h"
 
+#include "corvane_lib/dsp/VectorClones.h"
+
 SideChainCompressor::SideChainCompressor()
 {
     for (auto* f : { &followerLeft, &followerRight })
@@ -33,7 +35,7 @@ void SideChainCompressor::reset() noexcept
     followerRight.reset();
 }
 
-void SideChainCompressor::process (float* left, float* right, const float* keyLeft, const float* keyRight,
+CORVANE_VECTOR_CLONES void SideChainCompressor::process (float* left, float* right, const float* keyLeft, const float* keyRight,
                                    int startSample, int endSample)
 {
     if (! enabled.load (std::memory_order_relaxed) || left == nullptr || right == nullptr

@@ -2,6 +2,7 @@
 
 #include "Conversions.h"
 #include "ModulationMatrix.h"
+#include "VectorClones.h"
 
 namespace corvane
 {
@@ -152,7 +153,7 @@ void ExoCompressor::followLevels (const float* left, const float* right, int n, 
     }
 }
 
-float ExoCompressor::computeGains (int n, int offset, const BlockSettings& settings) noexcept
+CORVANE_VECTOR_CLONES float ExoCompressor::computeGains (int n, int offset, const BlockSettings& settings) noexcept
 {
     if (! settings.threshold.isActive() && ! settings.ratioAmount.isActive())
     {
@@ -175,7 +176,7 @@ float ExoCompressor::computeGains (int n, int offset, const BlockSettings& setti
     return reduction;
 }
 
-void ExoCompressor::applyGains (float* left, float* right, int n, int offset, const BlockSettings& settings) noexcept
+CORVANE_VECTOR_CLONES void ExoCompressor::applyGains (float* left, float* right, int n, int offset, const BlockSettings& settings) noexcept
 {
     // The one-sample delay becomes a shifted copy of the input, which leaves no sample depending
     // on another: the shaping then runs as one vector pass.
@@ -197,7 +198,7 @@ void ExoCompressor::applyGains (float* left, float* right, int n, int offset, co
 
 // Out of line, with outputs that alias nothing: only then does the compiler turn the loop into
 // vector code (it gives up on checking eight pointers against each other at run time).
-__attribute__ ((noinline)) void ExoCompressor::shape (const float* delayedL, const float* delayedR, const float* gain,
+__attribute__ ((noinline)) CORVANE_VECTOR_CLONES void ExoCompressor::shape (const float* delayedL, const float* delayedR, const float* gain,
                                                       const float* makeup, const float* saturations,
                                                       float* __restrict left, float* __restrict right, int n) noexcept
 {

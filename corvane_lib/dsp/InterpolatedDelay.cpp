@@ -1,4 +1,5 @@
 #include "InterpolatedDelay.h"
+
 #include "VectorClones.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 #include "MegaChorus.h"
-#include "VectorClones.h"
 
 #include "ModulationMatrix.h"
 #include "Silence.h"
+#include "VectorClones.h"
 
 #include <iterator>
 

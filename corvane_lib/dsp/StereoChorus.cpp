@@ -1,4 +1,5 @@
 #include "StereoChorus.h"
+
 #include "VectorClones.h"
 
 namespace corvane

@@ -2,6 +2,7 @@
 
 #include "FastMath.h"
 #include "ModulationMatrix.h"
+#include "VectorClones.h"
 
 namespace corvane
 {
@@ -23,7 +24,7 @@ void Waveshaper::process (float* left, float* right, int numSamples)
         processChunk (left + start, right + start, juce::jmin (chunk, numSamples - start), m, start);
 }
 
-void Waveshaper::processChunk (float* left, float* right, int n, const ModulationInput& m, int offset) noexcept
+CORVANE_VECTOR_CLONES void Waveshaper::processChunk (float* left, float* right, int n, const ModulationInput& m, int offset) noexcept
 {
     // Per sample: the drive, and one gain that folds the stage scale and atan (k)'s reciprocal.
     float k[chunk], gain[chunk], dryLeft[chunk], dryRight[chunk];
