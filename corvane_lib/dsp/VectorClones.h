@@ -5,6 +5,16 @@
 // x86-64 baseline every machine runs, and the loader picks one once. Neither allows fused
 // multiply-adds and neither reorders a sum, so both round every operation alike and give the
 // same samples; only the number of lanes differs.
+
+// ThreadSanitizer's runtime is not up yet when the loader runs the choice, which then crashes.
+#if defined(__SANITIZE_THREAD__)
+    #define CORVANE_NO_VECTOR_CLONES 1
+#elif defined(__has_feature)
+    #if __has_feature(thread_sanitizer)
+        #define CORVANE_NO_VECTOR_CLONES 1
+    #endif
+#endif
+
 #if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && ! defined(CORVANE_NO_VECTOR_CLONES)
     #define CORVANE_VECTOR_CLONES __attribute__ ((target_clones ("avx2", "default")))
 #else
