@@ -32,21 +32,6 @@ inline float fastAtan (float x) noexcept
     return std::copysign (r, x);
 }
 
-/** Hyperbolic tangent to within about 1e-7: a short series near 0, 1 − 2 ÷ (e^{2|x|} + 1)
-    beyond, exactly ±1 past 9 (where the float result is 1 anyway). NaN stays NaN. */
-inline float fastTanh (float x) noexcept
-{
-    const float a = std::abs (x);
-    if (a < 0.03f)
-    {
-        const float a2 = a * a;
-        return std::copysign (a * (1.0f - a2 * (1.0f / 3.0f - a2 * (2.0f / 15.0f))), x);
-    }
-    if (a > 9.0f)
-        return std::copysign (1.0f, x);
-    return std::copysign (1.0f - 2.0f / (std::exp (2.0f * a) + 1.0f), x);
-}
-
 /** 2^n · e^r for an integral n in [−126, 128] and r in [−ln2/2, ln2/2]: the degree-6 minimax
     polynomial of Cephes' expf, the power of two put straight into the exponent bits. */
 inline float scaledExp (float r, float n) noexcept
@@ -80,6 +65,33 @@ inline float fastExp (float x) noexcept
     const float clamped = std::min (88.3762626647949f, std::max (-87.3365447505531f, x));
     const float n = nearestWhole (clamped * 1.44269504088896341f);
     return scaledExp (clamped - n * 0.693359375f + n * 2.12194440e-4f, n);
+}
+
+/** Hyperbolic tangent to within about 1e-7: a short series near 0, 1 − 2 ÷ (e^{2|x|} + 1)
+    beyond, exactly ±1 past 9 (where the float result is 1 anyway). NaN stays NaN. */
+inline float fastTanh (float x) noexcept
+{
+    const float a = std::abs (x);
+    if (a < 0.03f)
+    {
+        const float a2 = a * a;
+        return std::copysign (a * (1.0f - a2 * (1.0f / 3.0f - a2 * (2.0f / 15.0f))), x);
+    }
+    if (a > 9.0f)
+        return std::copysign (1.0f, x);
+    return std::copysign (1.0f - 2.0f / (std::exp (2.0f * a) + 1.0f), x);
+}
+
+/** fastTanh to within about 2e-7, branch free with fastExp, so loops of it vectorise; in a
+    sample-by-sample loop the branches of fastTanh cost less. */
+inline float vectorTanh (float x) noexcept
+{
+    const float a = std::abs (x);
+    const float a2 = a * a;
+    const float nearZero = a * (1.0f - a2 * (1.0f / 3.0f - a2 * (2.0f / 15.0f)));
+    const float beyond = 1.0f - 2.0f / (fastExp (2.0f * std::min (a, 9.0f)) + 1.0f);
+    const float y = a < 0.03f ? nearZero : (a > 9.0f ? 1.0f : beyond);
+    return x != x ? x : std::copysign (y, x);
 }
 
 /** 2^x to within about 2 ulp for x in [−126, 127.9] (inputs outside are held at those ends). */

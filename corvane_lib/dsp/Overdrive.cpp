@@ -2,6 +2,7 @@
 
 #include "FastMath.h"
 #include "ModulationMatrix.h"
+#include "VectorClones.h"
 
 namespace corvane
 {
@@ -27,14 +28,27 @@ void Overdrive::process (float* left, float* right, int numSamples)
         return;
     const ModulationInput m (modulationMatrix, destination);
 
-    for (int i = 0; i < numSamples; ++i)
+    // The ramp steps sample by sample; the shaping, free of state, then runs as one vector pass.
+    constexpr int chunk = 256;
+    float c[chunk];
+    for (int start = 0; start < numSamples; start += chunk)
     {
-        const float c = drive.getNextValue() + 4.0f * m[i];
-        if (c > 1.0f)
-        {
-            left[i] = fastTanh (c * left[i]);
-            right[i] = fastTanh (c * right[i]);
-        }
+        const int n = juce::jmin (chunk, numSamples - start);
+        for (int i = 0; i < n; ++i)
+            c[i] = drive.getNextValue() + 4.0f * m[start + i];
+        shape (left + start, right + start, c, n);
+    }
+}
+
+CORVANE_VECTOR_CLONES void Overdrive::shape (float* __restrict left, float* __restrict right, const float* __restrict c, int n) noexcept
+{
+    // Both sides of the choice are worked out, so the loop needs no branch.
+    for (int i = 0; i < n; ++i)
+    {
+        const bool driven = c[i] > 1.0f;
+        const float l = vectorTanh (c[i] * left[i]), r = vectorTanh (c[i] * right[i]);
+        left[i] = driven ? l : left[i];
+        right[i] = driven ? r : right[i];
     }
 }
 

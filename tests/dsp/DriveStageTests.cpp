@@ -200,22 +200,27 @@ TEST (DriveStages, WaveshaperPassesSamplesWhoseDriveIsZero)
 // within a few parts in ten million everywhere, including far out and at the extremes.
 TEST (DriveStages, FastAtanAndTanhMatchTheLibraryFunctions)
 {
-    double worstAtan = 0.0, worstTanh = 0.0;
+    double worstAtan = 0.0, worstTanh = 0.0, worstVectorTanh = 0.0;
     for (double x = -60.0; x <= 60.0; x += 0.000731)
     {
         const auto f = (float) x;
         worstAtan = std::max (worstAtan, std::abs ((double) corvane::fastAtan (f) - std::atan ((double) f)));
         worstTanh = std::max (worstTanh, std::abs ((double) corvane::fastTanh (f) - std::tanh ((double) f)));
+        worstVectorTanh = std::max (worstVectorTanh, std::abs ((double) corvane::vectorTanh (f) - std::tanh ((double) f)));
     }
     EXPECT_LT (worstAtan, 2.0e-7);
     EXPECT_LT (worstTanh, 2.0e-7);
+    EXPECT_LT (worstVectorTanh, 2.5e-7);
 
     for (float x : { 0.0f, -0.0f, 1.0e-30f, 1.0e30f, -1.0e30f, std::numeric_limits<float>::infinity() })
     {
         EXPECT_NEAR (corvane::fastAtan (x), std::atan (x), 2.0e-7) << x;
         EXPECT_NEAR (corvane::fastTanh (x), std::tanh (x), 2.0e-7) << x;
+        EXPECT_NEAR (corvane::vectorTanh (x), std::tanh (x), 2.0e-7) << x;
+        EXPECT_EQ (std::signbit (corvane::vectorTanh (x)), std::signbit (x)) << x;
     }
     EXPECT_TRUE (std::isnan (corvane::fastTanh (std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_TRUE (std::isnan (corvane::vectorTanh (std::numeric_limits<float>::quiet_NaN())));
 }
 
 // The six stages against the straightforward double-precision form with the library's atan,

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 namespace
 {
 using namespace referencescenarios;
@@ -74,7 +76,9 @@ TEST_F (RenderReference, EverySampleStaysWithinHearingOfItsRecording)
         }
         const auto* before = recorded.find (s.name);
         ASSERT_NE (before, nullptr) << s.name;
-        EXPECT_LE (testsupport::SoundBaseline::peakDifference (*before, testsupport::SoundBaseline::take (audio, 1)), 1.0e-4) << s.name;
+        const auto d = testsupport::SoundBaseline::peakDifference (*before, testsupport::SoundBaseline::take (audio, 1));
+        EXPECT_LE (d, 1.0e-4) << s.name;
+        std::cout << s.name << ": largest difference " << d << std::endl;
     }
     if (write)
         EXPECT_TRUE (recorded.save (file));
