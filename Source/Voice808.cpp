@@ -4,7 +4,6 @@
 #include "corvane_lib/dsp/LFOTiming.h"
 #include "corvane_lib/dsp/Conversions.h"
 #include "corvane_lib/dsp/FastMath.h"
-#include "corvane_lib/dsp/VectorClones.h"
 #include "corvane_lib/dsp/Wavetable.h"
 
 #include <algorithm>
@@ -579,7 +578,7 @@ void Voice808::renderTransientLayer (int begin, int end) noexcept
     }
 }
 
-CORVANE_VECTOR_CLONES void Voice808::prepareFilterCutoffs (int begin, int end) noexcept
+void Voice808::prepareFilterCutoffs (int begin, int end) noexcept
 {
     // The envelope and the amount's ramp run sample by sample; the exponentials of the cutoffs
     // they give depend on nothing else, so they run as one vector pass.
