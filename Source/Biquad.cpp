@@ -182,65 +182,10 @@ void Biquad::filterStereo (float* left, float* right, int n) noexcept
     s1Left = l1; s2Left = l2; s1Right = r1; s2Right = r2;
 }
 
-template <int count>
-void Biquad::filterStereoInSeries (Biquad* sections, float* left, float* right, int n) noexcept
-{
-    double l1[count], l2[count], r1[count], r2[count];
-    for (int k = 0; k < count; ++k)
-    {
-        l1[k] = sections[k].s1Left; l2[k] = sections[k].s2Left;
-        r1[k] = sections[k].s1Right; r2[k] = sections[k].s2Right;
-    }
-    for (int i = 0; i < n; ++i)
-    {
-        float outLeft = left[i], outRight = right[i];
-        for (int k = 0; k < count; ++k)
-        {
-            const auto& section = sections[k];
-            section.step ((double) outLeft, l1[k], l2[k], outLeft);
-            section.step ((double) outRight, r1[k], r2[k], outRight);
-            keepFinite (outLeft, l1[k], l2[k]);
-            keepFinite (outRight, r1[k], r2[k]);
-        }
-        left[i] = outLeft;
-        right[i] = outRight;
-    }
-    for (int k = 0; k < count; ++k)
-    {
-        flushTiny (l1[k], l2[k]);
-        flushTiny (r1[k], r2[k]);
-        sections[k].s1Left = l1[k]; sections[k].s2Left = l2[k];
-        sections[k].s1Right = r1[k]; sections[k].s2Right = r2[k];
-    }
-}
-
-void Biquad::processInSeries (Biquad* sections, int count, float* left, float* right, int numSamples) noexcept
-{
-    for (int k = 0; k < count; ++k)
-        sections[k].bringUpToDate();
-    if (numSamples <= 0)
-        return;
-    // Up to three sections share a pass; more would run out of registers for their memories.
-    for (int first = 0; first < count; first += 3)
-    {
-        switch (juce::jmin (3, count - first))
-        {
-            case 1: filterStereoInSeries<1> (sections + first, left, right, numSamples); break;
-            case 2: filterStereoInSeries<2> (sections + first, left, right, numSamples); break;
-            default: filterStereoInSeries<3> (sections + first, left, right, numSamples); break;
-        }
-    }
-}
-
-void Biquad::bringUpToDate() noexcept
+void Biquad::process (float* left, float* right, int numSamples) noexcept
 {
     if (const auto settings = currentSettings(); ! (settings == designedFor))
         store (settings);
-}
-
-void Biquad::process (float* left, float* right, int numSamples) noexcept
-{
-    bringUpToDate();
     if (numSamples <= 0)
         return;
     if (left != nullptr && right != nullptr && right != left)

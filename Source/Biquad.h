@@ -44,12 +44,6 @@ public:
         null for mono. */
     void process (float* left, float* right, int numSamples) noexcept;
 
-    /** process() for `count` sections one after another on both channels (neither null nor the
-        same), in one pass over the samples: each section's recurrence waits only on itself, so the
-        sections of one sample overlap with those of the next instead of each pass waiting for the
-        whole block. Gives exactly what calling process() on each in turn gives. */
-    static void processInSeries (Biquad* sections, int count, float* left, float* right, int numSamples) noexcept;
-
     /** Magnitude in dB at numPoints log-spaced frequencies from low to high, both included,
         written into `response` (at most 4096 points). Message thread. */
     float* getFrequencyResponse (unsigned int responseRate, unsigned int numPoints, double lowFrequency,
@@ -82,9 +76,6 @@ private:
     static void flushTiny (double& s1, double& s2) noexcept;
     void filterChannel (float* samples, int numSamples, double& s1, double& s2) const noexcept;
     void filterStereo (float* left, float* right, int numSamples) noexcept;
-    void bringUpToDate() noexcept;
-    template <int count>
-    static void filterStereoInSeries (Biquad* sections, float* left, float* right, int numSamples) noexcept;
 
     std::atomic<unsigned int> type { peaking };
     std::atomic<double> q { 0.5 };

@@ -34,11 +34,6 @@ void MultiEQ::process (float* left, float* right, int numSamples)
 {
     if (left == nullptr || numSamples <= 0)
         return;
-    if (right != nullptr && right != left)
-    {
-        Biquad::processInSeries (filters.data(), juce::jlimit (0, maxBands, numBands), left, right, numSamples);
-        return;
-    }
     for (int b = 0; b < numBands; ++b)
         filters[(size_t) b].process (left, right, numSamples);
 }

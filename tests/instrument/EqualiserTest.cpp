@@ -215,49 +215,6 @@ TEST (Biquad, StereoRunEqualsEachChannelAlone)
     }
 }
 
-// The equaliser runs its bands in one pass, up to three sections per pass; every count must
-// give exactly what running the sections one after another gives, a setting moved between blocks
-// and an overflow in one band included.
-TEST (Biquad, SectionsInOnePassEqualRunningOneAfterAnother)
-{
-    for (int count : { 1, 2, 3, 4, 7 })
-    {
-        std::vector<Biquad> inSeries ((size_t) count), oneByOne ((size_t) count);
-        for (auto* sections : { &inSeries, &oneByOne })
-            for (int k = 0; k < count; ++k)
-            {
-                auto& b = (*sections)[(size_t) k];
-                b.setSampleRate (44100.0);
-                b.setType ((unsigned int) (k % 7));
-                b.setFrequency (80.0 * (k + 1));
-                b.setGainDb (k == 1 ? 40.0 : 6.0 - 3.0 * k);
-                b.setQ (0.5 + 0.2 * k);
-            }
-        juce::Random random (count);
-        std::vector<float> l (3000), r (3000);
-        for (size_t i = 0; i < l.size(); ++i)
-        {
-            l[i] = i == 1700 ? 3.0e38f : random.nextFloat() - 0.5f; // overflows a raised band once
-            r[i] = std::sin (0.02f * (float) i);
-        }
-        auto expectedLeft = l, expectedRight = r;
-        for (int start = 0, block = 0; start < 3000; start += 500, ++block)
-        {
-            if (block == 3)
-                for (auto* sections : { &inSeries, &oneByOne })
-                    (*sections)[0].setFrequency (2000.0);
-            Biquad::processInSeries (inSeries.data(), count, l.data() + start, r.data() + start, 500);
-            for (auto& b : oneByOne)
-                b.process (expectedLeft.data() + start, expectedRight.data() + start, 500);
-        }
-        for (size_t i = 0; i < l.size(); ++i)
-        {
-            ASSERT_EQ (l[i], expectedLeft[i]) << count << " sections, left sample " << i;
-            ASSERT_EQ (r[i], expectedRight[i]) << count << " sections, right sample " << i;
-        }
-    }
-}
-
 TEST (Biquad, AnySettingMovedBetweenBlocksRedesignsTheNextBlock)
 {
     // The coefficients are kept from block to block while the settings stay: each setting alone
