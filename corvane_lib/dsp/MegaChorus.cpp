@@ -224,11 +224,10 @@ void MegaChorus::followRate (float r) noexcept
 
 CORVANE_VECTOR_CLONES void MegaChorus::stepSinePhases (int n) noexcept
 {
-    // What followRate() and the two LFOs' advance() do sample by sample, with the phases and
-    // increments kept in registers: a modulated rate moves them every sample.
+    // What followRate() and the two LFOs' advance() do sample by sample. A modulated rate moves
+    // the increments every sample, so they come first, in one vector pass (samples before the
+    // rate first moves keep the LFOs' own); then the phases step in registers.
     auto& [rAt, dAt, oAt, mAt, fbAt, sweep1, sweep2, phase1, phase2] = scratch;
-    // The increments come first, as one vector pass; samples before the rate first moves keep
-    // the LFOs' own.
     auto& sine = lfo.sineShape;
     double p1 = sine.phase, p2 = lfo2.phase;
     constexpr int run = 256;
