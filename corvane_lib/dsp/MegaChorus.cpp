@@ -235,6 +235,12 @@ CORVANE_VECTOR_CLONES void MegaChorus::stepSinePhases (int n) noexcept
     int unmoved = 0;
     while (unmoved < n && rAt[unmoved] == lfoRate)
         ++unmoved;
+    if (unmoved == n)
+    {
+        sine.phase = Oscillator::stepPhases (p1, sine.increment, phase1.data(), n);
+        lfo2.phase = Oscillator::stepPhases (p2, lfo2.increment, phase2.data(), n);
+        return;
+    }
     for (int first = 0; first < n; first += run)
     {
         const int length = juce::jmin (run, n - first);

@@ -1,5 +1,7 @@
 #include "Oscillator.h"
 
+#include "VectorClones.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -93,6 +95,35 @@ double Oscillator::phaseAfter (double p, double increment, int steps) noexcept
 
         p = nextPhase (p, increment);
         --steps;
+    }
+    return p;
+}
+
+CORVANE_VECTOR_CLONES double Oscillator::stepPhases (double p, double increment, double* phases, int n) noexcept
+{
+    int done = 0;
+    while (done < n)
+    {
+        if (PhaseRun run; findRun (p, increment, run))
+        {
+            // A step under half a grid step leaves the phase standing, and every step fits.
+            int fit = n - done;
+            if (! run.holds (p, (double) fit))
+            {
+                fit = (int) std::min ((double) fit, std::floor ((run.last - p) / run.step));
+                while (fit > 0 && ! run.holds (p, (double) fit))
+                    --fit;
+            }
+            if (fit >= 1)
+            {
+                for (int k = 1; k <= fit; ++k)
+                    phases[done + k - 1] = p + (double) k * run.step;
+                done += fit;
+                p = phases[done - 1];
+                continue;
+            }
+        }
+        phases[done++] = p = nextPhase (p, increment);
     }
     return p;
 }

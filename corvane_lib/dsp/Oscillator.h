@@ -75,6 +75,11 @@ public:
     /** The stretch p lies in, when it has one. */
     static bool findRun (double p, double increment, PhaseRun& run) noexcept;
 
+    /** The phases of n steps from p, written to phases[0 … n): exactly what n nextPhase()
+        calls give, but inside a stretch of equal steps as p + k · step, which runs as one vector
+        pass instead of a chain of dependent additions. Returns the last phase. */
+    static double stepPhases (double p, double increment, double* phases, int n) noexcept;
+
     /** phaseAfter() for one phase moved block after block: the stretch the phase is in is kept,
         so a block inside it costs one multiply-add. */
     struct PhaseJumper

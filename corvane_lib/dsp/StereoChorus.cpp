@@ -45,27 +45,33 @@ CORVANE_VECTOR_CLONES void StereoChorus::processChunk (float* l, float* r, int n
     // sines, which depend on nothing but their phase and so run as one vector pass; then the taps.
     double phase1[chunk], phase2[chunk];
     float depthAt[chunk], mixAt[chunk], sweep1[chunk], sweep2[chunk];
-    // The phases stay in registers rather than going through the LFOs sample by sample.
-    double p1 = lfo.phase, p2 = lfo2.phase, inc1 = lfo.increment, inc2 = lfo2.increment;
-    for (int i = 0; i < n; ++i)
+    if (! rate.isSmoothing())
     {
-        const float rt = rate.getNextValue();
-        depthAt[i] = depth.getNextValue();
-        mixAt[i] = mix.getNextValue();
-
-        if (rt != lastRate)
+        // A steady rate: the phases follow from the increments alone.
+        followRate (rate.getTargetValue());
+        lfo.phase = Oscillator::stepPhases (lfo.phase, lfo.increment, phase1, n);
+        lfo2.phase = Oscillator::stepPhases (lfo2.phase, lfo2.increment, phase2, n);
+        for (int i = 0; i < n; ++i)
         {
-            lastRate = rt;
-            lfo.setFrequency (rt);
-            lfo2.setFrequency (0.75 * rt);
-            inc1 = lfo.increment;
-            inc2 = lfo2.increment;
+            depthAt[i] = depth.getNextValue();
+            mixAt[i] = mix.getNextValue();
         }
-        phase1[i] = p1 = Oscillator::nextPhase (p1, inc1);
-        phase2[i] = p2 = Oscillator::nextPhase (p2, inc2);
     }
-    lfo.phase = p1;
-    lfo2.phase = p2;
+    else
+    {
+        // The phases stay in registers rather than going through the LFOs sample by sample.
+        double p1 = lfo.phase, p2 = lfo2.phase;
+        for (int i = 0; i < n; ++i)
+        {
+            followRate (rate.getNextValue());
+            depthAt[i] = depth.getNextValue();
+            mixAt[i] = mix.getNextValue();
+            phase1[i] = p1 = Oscillator::nextPhase (p1, lfo.increment);
+            phase2[i] = p2 = Oscillator::nextPhase (p2, lfo2.increment);
+        }
+        lfo.phase = p1;
+        lfo2.phase = p2;
+    }
 
     for (int i = 0; i < n; ++i)
     {
@@ -121,17 +127,21 @@ CORVANE_VECTOR_CLONES void StereoChorus::processChunk (float* l, float* r, int n
     }
 }
 
-bool StereoChorus::settleForSilence() noexcept
+void StereoChorus::followRate (float rt) noexcept
 {
-    if (rate.isSmoothing() || depth.isSmoothing() || mix.isSmoothing())
-        return false;
-    const float rt = rate.getTargetValue();
     if (rt != lastRate)
     {
         lastRate = rt;
         lfo.setFrequency (rt);
         lfo2.setFrequency (0.75 * rt);
     }
+}
+
+bool StereoChorus::settleForSilence() noexcept
+{
+    if (rate.isSmoothing() || depth.isSmoothing() || mix.isSmoothing())
+        return false;
+    followRate (rate.getTargetValue());
     return true;
 }
 

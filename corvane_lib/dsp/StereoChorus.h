@@ -39,6 +39,8 @@ private:
     /** Samples per pass, their per-sample settings held on the stack. */
     static constexpr int chunk = InterpolatedDelay::TapRun::maxLength;
     void processChunk (float* l, float* r, int n) noexcept;
+    /** Moves the LFOs to a new rate, as a sample's first step does. */
+    void followRate (float rt) noexcept;
 
     float lastRate = -1.0f;
     InterpolatedDelay::TapRun tapsLeft, tapsRight, tapsCentre;

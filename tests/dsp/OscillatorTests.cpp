@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 using testsupport::measureFrequency;
 
@@ -369,6 +370,20 @@ TEST (OscillatorPhase, JumpingAheadLandsExactlyWhereSteppingDoes)
             kept = jumper.advance (kept, increment, n);
             ASSERT_EQ (jumped, stepped) << "block " << block;
             ASSERT_EQ (kept, stepped) << "block " << block;
+        }
+
+        // Every phase of a run, as the chorus fills its sweeps: each must be the stepped one.
+        std::vector<double> phases (4096);
+        double each = c.start, filled = c.start;
+        for (int n : { 1, 4096, 7, 4096, 4096, 300 })
+        {
+            filled = corvane::Oscillator::stepPhases (filled, c.increment, phases.data(), n);
+            for (int i = 0; i < n; ++i)
+            {
+                each = corvane::Oscillator::nextPhase (each, c.increment);
+                ASSERT_EQ (phases[(size_t) i], each) << "phase " << i << " of " << n;
+            }
+            ASSERT_EQ (filled, each);
         }
     }
 }
