@@ -37,6 +37,8 @@ public:
         test (tests compare the two). */
     bool runInOnePass = true;
 
+    /** The last block came in and went out as exact silence, with nothing left in the filters. */
+    bool isAtRest() const noexcept { return atRest; }
     double getEnvelope() const noexcept { return envelope; }
     double getReleaseCoefficient() const noexcept { return releaseCoefficient; }
 

@@ -481,14 +481,18 @@ void ThumpvaultAudioProcessor::processSlice (juce::AudioBuffer<float>& buffer, j
     }
 
     // At 0 dB the multiply gives every sample back unchanged: the block runs with denormals
-    // flushed, so nothing before it leaves one for the multiply to flush.
-    if (masterGain != 1.0f)
+    // flushed, so nothing before it leaves one for the multiply to flush. Exact silence (±0)
+    // comes back unchanged from the multiply and the clamp too.
+    const bool silent = effectRack->leftSilence() && ! voice->transientDirectOn && ! voice->subDirectOn;
+    if (masterGain != 1.0f && ! silent)
     {
         juce::FloatVectorOperations::multiply (left, masterGain, numSamples);
         if (right != left)
             juce::FloatVectorOperations::multiply (right, masterGain, numSamples);
     }
     limiter.process (left, right, numSamples);
+    if (limiter.isAtRest())
+        return;
 
     // NaN compares false both ways, so it is caught before the range test.
     const auto clamp = [] (float v) { return v == v ? juce::jlimit (-outputCeiling, outputCeiling, v) : 0.0f; };

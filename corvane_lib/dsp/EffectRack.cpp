@@ -45,6 +45,7 @@ void EffectRack::forEachInOrder (Call&& call)
 
 void EffectRack::process (float* left, float* right, int numSamples)
 {
+    lastBlockSilent = false;
     if (left == nullptr || right == nullptr || numSamples <= 0)
         return;
 
@@ -67,6 +68,7 @@ void EffectRack::process (float* left, float* right, int numSamples)
         if (silence == Silence::yes && ! isSilent (left, right, numSamples))
             silence = Silence::no;
     });
+    lastBlockSilent = silence == Silence::yes;
 }
 
 void EffectRack::process (juce::AudioBuffer<float>& buffer)

@@ -42,11 +42,16 @@ public:
     /** Effect blocks skipped on silence so far; tests and benchmarks read it. */
     std::uint64_t silentBlocksSkipped = 0;
 
+    /** The last block came in silent and every effect left it so; false also when the rack did
+        not look (no effect changed the block either way). */
+    bool leftSilence() const noexcept { return lastBlockSilent; }
+
 protected:
     template <typename Call>
     void forEachInOrder (Call&& call);
 
     int numEffects = 0;
+    bool lastBlockSilent = false;
     juce::OwnedArray<AudioComponent> effects;
 };
 
