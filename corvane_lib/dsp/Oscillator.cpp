@@ -128,11 +128,8 @@ CORVANE_VECTOR_CLONES double Oscillator::stepPhases (double p, double increment,
     return p;
 }
 
-double Oscillator::PhaseJumper::advance (double p, double increment, int steps) noexcept
+double Oscillator::PhaseJumper::advanceToAnotherRun (double p, double increment, int steps) noexcept
 {
-    if (increment == runIncrement && p >= run.bottom && run.holds (p, (double) steps))
-        return p + steps * run.step;
-
     p = phaseAfter (p, increment, steps);
     runIncrement = increment;
     if (! findRun (p, increment, run))

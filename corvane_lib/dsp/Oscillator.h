@@ -84,9 +84,18 @@ public:
         so a block inside it costs one multiply-add. */
     struct PhaseJumper
     {
-        double advance (double p, double increment, int steps) noexcept;
+        /** Inline while the phase stays in the stretch it was last in: a resting effect calls
+            this for each of its LFOs every block. */
+        double advance (double p, double increment, int steps) noexcept
+        {
+            if (increment == runIncrement && p >= run.bottom && run.holds (p, (double) steps))
+                return p + steps * run.step;
+            return advanceToAnotherRun (p, increment, steps);
+        }
 
     private:
+        double advanceToAnotherRun (double p, double increment, int steps) noexcept;
+
         double runIncrement = -1.0;
         PhaseRun run;
     };
