@@ -67,16 +67,20 @@ inline float fastExp (float x) noexcept
     return scaledExp (clamped - n * 0.693359375f + n * 2.12194440e-4f, n);
 }
 
+/** tanh (a) for 0 ≤ a < 0.03, where 1 − 2 ÷ (e^{2a} + 1) would lose digits: its series. */
+inline float tanhNearZero (float a) noexcept
+{
+    const float a2 = a * a;
+    return a * (1.0f - a2 * (1.0f / 3.0f - a2 * (2.0f / 15.0f)));
+}
+
 /** Hyperbolic tangent to within about 1e-7: a short series near 0, 1 − 2 ÷ (e^{2|x|} + 1)
     beyond, exactly ±1 past 9 (where the float result is 1 anyway). NaN stays NaN. */
 inline float fastTanh (float x) noexcept
 {
     const float a = std::abs (x);
     if (a < 0.03f)
-    {
-        const float a2 = a * a;
-        return std::copysign (a * (1.0f - a2 * (1.0f / 3.0f - a2 * (2.0f / 15.0f))), x);
-    }
+        return std::copysign (tanhNearZero (a), x);
     if (a > 9.0f)
         return std::copysign (1.0f, x);
     return std::copysign (1.0f - 2.0f / (std::exp (2.0f * a) + 1.0f), x);
@@ -87,8 +91,7 @@ inline float fastTanh (float x) noexcept
 inline float vectorTanh (float x) noexcept
 {
     const float a = std::abs (x);
-    const float a2 = a * a;
-    const float nearZero = a * (1.0f - a2 * (1.0f / 3.0f - a2 * (2.0f / 15.0f)));
+    const float nearZero = tanhNearZero (a);
     const float beyond = 1.0f - 2.0f / (fastExp (2.0f * std::min (a, 9.0f)) + 1.0f);
     const float y = a < 0.03f ? nearZero : (a > 9.0f ? 1.0f : beyond);
     return x != x ? x : std::copysign (y, x);

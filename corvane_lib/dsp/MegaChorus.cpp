@@ -286,21 +286,11 @@ CORVANE_VECTOR_CLONES void MegaChorus::renderMainTaps (float* left, float* right
     lineB.locateTapsMs (msB, n, tapsB);
     lineC.locateTapsMs (msC, n, tapsC);
 
-    // Without feedback the inputs can go into the lines first, as block copies.
+    // Without feedback the inputs can go into the lines first.
     bool fedBack = false;
     for (int i = 0; i < n; ++i)
         fedBack = fedBack || fbAt[(size_t) (first + i)] != 0.0f;
-    const bool writeAhead = ! fedBack && lineA.canWriteAhead (tapsA, n) && lineB.canWriteAhead (tapsB, n)
-                            && lineC.canWriteAhead (tapsC, n);
-    if (writeAhead)
-    {
-        float middle[InterpolatedDelay::TapRun::maxLength];
-        for (int i = 0; i < n; ++i)
-            middle[i] = 0.5f * (left[i] + right[i]);
-        lineA.writeRun (left, n);
-        lineB.writeRun (right, n);
-        lineC.writeRun (middle, n);
-    }
+    const bool writeAhead = ! fedBack && writeRunAhead (lineA, lineB, lineC, tapsA, tapsB, tapsC, left, right, n);
 
     const float g = voiceGain[voiceCount - 1];
     for (int i = 0; i < n; ++i)

@@ -69,6 +69,18 @@ bool Oscillator::findRun (double p, double increment, PhaseRun& run) noexcept
     return true;
 }
 
+int Oscillator::PhaseRun::stepsInside (double p, int steps) const noexcept
+{
+    // Mostly a whole block fits, which needs no division; a step under half a grid step leaves
+    // the phase standing, and every step fits.
+    if (holds (p, (double) steps))
+        return steps;
+    int n = (int) std::min ((double) steps, std::floor ((last - p) / step));
+    while (n > 0 && ! holds (p, (double) n))
+        --n;
+    return n;
+}
+
 double Oscillator::phaseAfter (double p, double increment, int steps) noexcept
 {
     while (steps > 0)
@@ -77,18 +89,10 @@ double Oscillator::phaseAfter (double p, double increment, int steps) noexcept
         {
             if (run.step == 0.0)
                 return p; // under half a grid step: the phase stands still
-            // Mostly a whole block fits, which needs no division.
-            auto n = (double) steps;
-            if (! run.holds (p, n))
-            {
-                n = std::min (n, std::floor ((run.last - p) / run.step));
-                while (n > 0.0 && ! run.holds (p, n))
-                    n -= 1.0;
-            }
-            if (n >= 1.0)
+            if (const int n = run.stepsInside (p, steps); n >= 1)
             {
                 p += n * run.step;
-                steps -= (int) n;
+                steps -= n;
                 continue;
             }
         }
@@ -106,15 +110,7 @@ CORVANE_VECTOR_CLONES double Oscillator::stepPhases (double p, double increment,
     {
         if (PhaseRun run; findRun (p, increment, run))
         {
-            // A step under half a grid step leaves the phase standing, and every step fits.
-            int fit = n - done;
-            if (! run.holds (p, (double) fit))
-            {
-                fit = (int) std::min ((double) fit, std::floor ((run.last - p) / run.step));
-                while (fit > 0 && ! run.holds (p, (double) fit))
-                    --fit;
-            }
-            if (fit >= 1)
+            if (const int fit = run.stepsInside (p, n - done); fit >= 1)
             {
                 for (int k = 1; k <= fit; ++k)
                     phases[done + k - 1] = p + (double) k * run.step;

@@ -71,6 +71,8 @@ public:
         double bottom = std::numeric_limits<double>::infinity(), last = -1.0, step = 0.0;
         /** The n steps from p (inside the stretch) all stay inside it. */
         bool holds (double p, double n) const noexcept { return p + n * step <= last; }
+        /** How many of `steps` steps from p (inside the stretch) stay inside it. */
+        int stepsInside (double p, int steps) const noexcept;
     };
     /** The stretch p lies in, when it has one. */
     static bool findRun (double p, double increment, PhaseRun& run) noexcept;

@@ -92,19 +92,9 @@ CORVANE_VECTOR_CLONES void StereoChorus::processChunk (float* l, float* r, int n
     right.locateTapsMs (msRight, n, tapsRight);
     centre.locateTapsMs (msCentre, n, tapsCentre);
 
-    // Nothing fed back, so the inputs can go into the lines first, as block copies, and the taps
-    // be read without waiting on a write each sample.
-    const bool writeAhead = left.canWriteAhead (tapsLeft, n) && right.canWriteAhead (tapsRight, n)
-                            && centre.canWriteAhead (tapsCentre, n);
-    if (writeAhead)
-    {
-        float middle[chunk];
-        for (int i = 0; i < n; ++i)
-            middle[i] = 0.5f * (l[i] + r[i]);
-        left.writeRun (l, n);
-        right.writeRun (r, n);
-        centre.writeRun (middle, n);
-    }
+    // Nothing fed back, so the inputs can go into the lines first, and the taps be read without
+    // waiting on a write each sample.
+    const bool writeAhead = writeRunAhead (left, right, centre, tapsLeft, tapsRight, tapsCentre, l, r, n);
 
     for (int i = 0; i < n; ++i)
     {
@@ -125,6 +115,22 @@ CORVANE_VECTOR_CLONES void StereoChorus::processChunk (float* l, float* r, int n
             centre.write (0.5f * (xL + xR));
         }
     }
+}
+
+bool writeRunAhead (InterpolatedDelay& left, InterpolatedDelay& right, InterpolatedDelay& centre,
+                    const InterpolatedDelay::TapRun& tapsLeft, const InterpolatedDelay::TapRun& tapsRight,
+                    const InterpolatedDelay::TapRun& tapsCentre, const float* l, const float* r, int n) noexcept
+{
+    if (n > InterpolatedDelay::TapRun::maxLength
+        || ! (left.canWriteAhead (tapsLeft, n) && right.canWriteAhead (tapsRight, n) && centre.canWriteAhead (tapsCentre, n)))
+        return false;
+    float middle[InterpolatedDelay::TapRun::maxLength];
+    for (int i = 0; i < n; ++i)
+        middle[i] = 0.5f * (l[i] + r[i]);
+    left.writeRun (l, n);
+    right.writeRun (r, n);
+    centre.writeRun (middle, n);
+    return true;
 }
 
 void StereoChorus::followRate (float rt) noexcept

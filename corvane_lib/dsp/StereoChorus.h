@@ -46,4 +46,11 @@ private:
     InterpolatedDelay::TapRun tapsLeft, tapsRight, tapsCentre;
 };
 
+/** A chorus unit's three lines without feedback, the centre taking the mean of left and right:
+    when every line may take the run's inputs before its taps are read
+    (InterpolatedDelay::canWriteAhead), writes them as block copies and returns true. */
+bool writeRunAhead (InterpolatedDelay& left, InterpolatedDelay& right, InterpolatedDelay& centre,
+                    const InterpolatedDelay::TapRun& tapsLeft, const InterpolatedDelay::TapRun& tapsRight,
+                    const InterpolatedDelay::TapRun& tapsCentre, const float* l, const float* r, int n) noexcept;
+
 } // namespace corvane
