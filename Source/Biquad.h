@@ -51,6 +51,8 @@ public:
 
     /** Clears both channels' memories. */
     void clear() noexcept { s1Left = s2Left = s1Right = s2Right = 0.0; }
+    /** Both channels' memories hold exactly 0; asked without a branch per memory. */
+    bool isEmpty() const noexcept { return (s1Left == 0.0) & (s2Left == 0.0) & (s1Right == 0.0) & (s2Right == 0.0); }
 
     std::array<float, maxResponsePoints> response {};
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a0 = 1.0, a1 = 0.0, a2 = 0.0;

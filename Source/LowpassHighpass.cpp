@@ -94,6 +94,7 @@ void LowpassHighpass::process (float* left, float* right, int numSamples)
     if (left == nullptr || right == nullptr || numSamples <= 0)
         return;
 
+    laddersEmpty = false;
     for (int start = 0; start < numSamples; start += chunk)
         processChunk (left + start, right + start, juce::jmin (chunk, numSamples - start), start);
 }
@@ -129,8 +130,7 @@ void LowpassHighpass::processChunk (float* left, float* right, int n, int modula
 bool LowpassHighpass::controlsMove (int numSamples) noexcept
 {
     // A routed modulation that stays at 0 sets the same cutoff and resonance sample after sample.
-    const auto held = [numSamples] (const corvane::ModulationInput& m)
-    { return ! m.isActive() || corvane::isSilent (m.data, juce::jmin (numSamples, m.length)); };
+    const auto held = [numSamples] (const corvane::ModulationInput& m) { return m.staysAtZero (numSamples); };
     const auto still = [&] (const Ladder& ladder, Applied& applied, const Controls& c)
     {
         if (ladder.isGliding() || ! held (c.cutoffModulation) || ! held (c.resonanceModulation))
@@ -151,7 +151,9 @@ bool LowpassHighpass::controlsMove (int numSamples) noexcept
 
 bool LowpassHighpass::skipSilence (int numSamples) noexcept
 {
-    if (! (lowpass.isEmpty() && highpass.isEmpty()))
+    // Silence leaves empty ladders empty; only a processed block needs them looked at again.
+    laddersEmpty = laddersEmpty || (lowpass.isEmpty() && highpass.isEmpty());
+    if (! laddersEmpty)
         return false;
     if (! controlsMove (numSamples))
         return true;

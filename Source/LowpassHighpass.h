@@ -82,5 +82,7 @@ private:
     static void apply (Ladder& ladder, Applied& applied, float cutoff, float resonance) noexcept;
 
     Applied lowpassApplied, highpassApplied;
+    /** Both ladders were seen empty and no block has been processed since. */
+    bool laddersEmpty = false;
     std::array<float, chunk> lowpassTransforms {}, highpassTransforms {};
 };

@@ -34,20 +34,22 @@ void MultiEQ::process (float* left, float* right, int numSamples)
 {
     if (left == nullptr || numSamples <= 0)
         return;
+    memoriesEmpty = false;
     for (int b = 0; b < numBands; ++b)
         filters[(size_t) b].process (left, right, numSamples);
 }
 
 bool MultiEQ::skipSilence (int) noexcept
 {
-    // Empty memories stay empty on silence; the next processed block recomputes the coefficients.
-    for (int b = 0; b < numBands; ++b)
+    // Empty memories stay empty on silence, so once seen empty they need no second look until a
+    // block is processed; that block recomputes the coefficients too.
+    if (! memoriesEmpty)
     {
-        const auto& f = filters[(size_t) b];
-        if (f.s1Left != 0.0 || f.s2Left != 0.0 || f.s1Right != 0.0 || f.s2Right != 0.0)
-            return false;
+        memoriesEmpty = true;
+        for (int b = 0; b < numBands; ++b)
+            memoriesEmpty &= filters[(size_t) b].isEmpty();
     }
-    return true;
+    return memoriesEmpty;
 }
 
 void MultiEQ::process (juce::AudioBuffer<float>& buffer)

@@ -54,4 +54,7 @@ public:
 
 private:
     bool isBand (int band) const noexcept { return band >= 0 && band < numBands; }
+
+    /** Every band's memories were seen empty and no block has been processed since. */
+    bool memoriesEmpty = false;
 };

@@ -45,17 +45,24 @@ void EffectRack::forEachInOrder (Call&& call)
 
 void EffectRack::process (float* left, float* right, int numSamples)
 {
-    lastBlockSilent = false;
     if (left == nullptr || right == nullptr || numSamples <= 0)
+    {
+        lastBlockSilent = false;
         return;
+    }
 
     // Silence passes effects at rest untouched; they only move their controls on. An effect that
     // runs may still leave silence for the next one. With no effect on, or only ones that pass
     // the block unchanged either way, nobody asks.
     enum class Silence { unknown, yes, no } silence = skipSilentEffects ? Silence::unknown : Silence::no;
+    // After a silent block silence is likely again, so it is asked first. An effect that would pass
+    // the block unchanged then skips it as silence: the same state either way, one call fewer.
+    if (skipSilentEffects && lastBlockSilent)
+        silence = isSilent (left, right, numSamples) ? Silence::yes : Silence::no;
+    lastBlockSilent = false;
     forEachInOrder ([&] (AudioComponent& e)
     {
-        if (skipSilentEffects && e.passesUnchanged (numSamples))
+        if (silence != Silence::yes && skipSilentEffects && e.passesUnchanged (numSamples))
             return;
         if (silence == Silence::unknown)
             silence = isSilent (left, right, numSamples) ? Silence::yes : Silence::no;

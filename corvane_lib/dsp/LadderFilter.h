@@ -159,10 +159,14 @@ public:
         out and leaves it so, whatever the coefficients. */
     bool isEmpty() const noexcept
     {
+        // All stages in one set of lane compares: the common answer needs every stage anyway.
+        using Mask = std::int32_t __attribute__ ((vector_size (sizeof (Lanes))));
+        Mask nonZero {};
         for (const auto& stage : state)
-            for (int c = 0; c < numChannels; ++c)
-                if (stage[c] != 0.0f)
-                    return false;
+            nonZero |= (Mask) (stage != Lanes {});
+        for (int c = 0; c < numChannels; ++c)
+            if (nonZero[c] != 0)
+                return false;
         return true;
     }
 

@@ -40,6 +40,7 @@ MegaChorus::MegaChorus()
     applyFixed (slowChorus, slowSettings);
     applyFixed (fastChorus, fastSettings);
     updateCoefficient();
+    longestLineSize = longestLine();
 }
 
 void MegaChorus::setSampleRate (double newSampleRate)
@@ -52,6 +53,7 @@ void MegaChorus::setSampleRate (double newSampleRate)
     lfo2.setSampleRate (newSampleRate);
     lfoRate = -1.0f;
     silentRun = 0;
+    restingValid = false;
 
     for (auto* line : { &lineA, &lineB, &lineC })
     {
@@ -76,6 +78,7 @@ void MegaChorus::setSampleRate (double newSampleRate)
 
     // The crossover is set in hertz, so it keeps its frequency at every host rate.
     updateCoefficient();
+    longestLineSize = longestLine();
 }
 
 void MegaChorus::setRate (float hz) noexcept
@@ -111,15 +114,17 @@ void MegaChorus::updateCoefficient() noexcept
     crossoverBase.store (juce::jlimit (0.0f, 1.0f, c));
 }
 
-void MegaChorus::pickUpSettings() noexcept
+MegaChorus::Settings MegaChorus::pickUpSettings() noexcept
 {
     // Rate and depth jump; the main mix glides while the fixed units follow at once.
-    rate.setCurrentAndTargetValue (rateHz.load (std::memory_order_relaxed));
-    depth.setCurrentAndTargetValue (depthMs.load (std::memory_order_relaxed));
-    const auto m = mixAmount.load (std::memory_order_relaxed);
-    mix.setTargetValue (m);
-    slowChorus.setMix (m);
-    fastChorus.setMix (m);
+    const Settings picked { rateHz.load (std::memory_order_relaxed), depthMs.load (std::memory_order_relaxed),
+                            mixAmount.load (std::memory_order_relaxed) };
+    rate.setCurrentAndTargetValue (picked.rate);
+    depth.setCurrentAndTargetValue (picked.depth);
+    mix.setTargetValue (picked.mix);
+    slowChorus.setMix (picked.mix);
+    fastChorus.setMix (picked.mix);
+    return picked;
 }
 
 void MegaChorus::process (float* left, float* right, int numSamples)
@@ -127,6 +132,7 @@ void MegaChorus::process (float* left, float* right, int numSamples)
     if (left == nullptr || right == nullptr || numSamples <= 0)
         return;
 
+    restingValid = false;
     pickUpSettings();
     for (int start = 0; start < numSamples; start += maxChunk)
         processChunk (left + start, right + start, juce::jmin (maxChunk, numSamples - start), start);
@@ -334,12 +340,24 @@ int MegaChorus::longestLine() const noexcept
     return longest;
 }
 
-float MegaChorus::steadyRate (int numSamples) const noexcept
+bool MegaChorus::rateModulated (int numSamples) const noexcept
 {
     const ModulationInput mRate (modulationMatrix, rateDestination);
-    if (rate.isSmoothing() || (mRate.isActive() && ! isSilent (mRate.data, juce::jmin (numSamples, mRate.length))))
+    return ! mRate.staysAtZero (numSamples);
+}
+
+float MegaChorus::steadyRate (int numSamples) const noexcept
+{
+    if (rate.isSmoothing() || rateModulated (numSamples))
         return -1.0f;
     return juce::jlimit (0.00001f, 4.0f, rate.getTargetValue());
+}
+
+bool MegaChorus::settingsHeldSinceSkip (int numSamples) const noexcept
+{
+    return restingValid && rateHz.load (std::memory_order_relaxed) == resting.rate
+           && depthMs.load (std::memory_order_relaxed) == resting.depth
+           && mixAmount.load (std::memory_order_relaxed) == resting.mix && ! rateModulated (numSamples);
 }
 
 void MegaChorus::advanceLFOs (int numSamples) noexcept
@@ -355,17 +373,24 @@ bool MegaChorus::skipSilence (int numSamples) noexcept
 {
     // Lines holding only silence, an empty low band and a silent input give silence out; what
     // still moves is the LFOs, and a rate change their first sample would pick up.
-    if (numSamples > maxChunk || silentRun < longestLine() || lowLeft != 0.0f || lowRight != 0.0f
+    if (numSamples > maxChunk || silentRun < longestLineSize || lowLeft != 0.0f || lowRight != 0.0f
         || &lfo.getCurrentShape() != &lfo.sineShape)
         return false;
 
-    pickUpSettings();
-    const float r = steadyRate (numSamples);
-    if (r < 0.0f || depth.isSmoothing() || mix.isSmoothing())
-        return false;
-    if (! (slowChorus.settleForSilence() && fastChorus.settleForSilence()))
-        return false;
-    followRate (r);
+    // The same settings again would leave every smoother and rate as the last skip left them.
+    if (! settingsHeldSinceSkip (numSamples))
+    {
+        restingValid = false;
+        const auto picked = pickUpSettings();
+        const float r = steadyRate (numSamples);
+        if (r < 0.0f || depth.isSmoothing() || mix.isSmoothing())
+            return false;
+        if (! (slowChorus.settleForSilence() && fastChorus.settleForSilence()))
+            return false;
+        followRate (r);
+        resting = picked;
+        restingValid = true;
+    }
     advanceLFOs (numSamples);
     silentRun = juce::jmin (silentRun + numSamples, 1 << 30);
     return true;

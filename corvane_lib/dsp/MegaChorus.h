@@ -72,11 +72,19 @@ private:
     void followRate (float r) noexcept;
     /** The sine LFO pair's phases over n samples, at the rates in the scratch array. */
     void stepSinePhases (int n) noexcept;
-    void pickUpSettings() noexcept;
+    struct Settings
+    {
+        float rate = 0.0f, depth = 0.0f, mix = 0.0f;
+    };
+    /** Returns the values it read. */
+    Settings pickUpSettings() noexcept;
     void updateCoefficient() noexcept;
     int longestLine() const noexcept;
     /** The main chorus's LFO rate when it holds still over the block, else a negative value. */
     float steadyRate (int numSamples) const noexcept;
+    bool rateModulated (int numSamples) const noexcept;
+    /** No setting has moved since the last skipped block and the rate is not modulated. */
+    bool settingsHeldSinceSkip (int numSamples) const noexcept;
     void advanceLFOs (int numSamples) noexcept;
 
     std::atomic<float> rateHz { 0.14f }, depthMs { 5.0f }, mixAmount { 0.0f }, crossoverHz { 20.0f };
@@ -88,6 +96,11 @@ private:
     float lfoRate = -1.0f;
     /** Samples in a row that every line has taken in as silence. */
     int silentRun = 0;
+    /** The settings the last skipped block picked up; any processed block forgets them. */
+    Settings resting;
+    bool restingValid = false;
+    /** Set with the rate: silence that long has flushed every line. */
+    int longestLineSize = 0;
     std::array<float, maxChunk> lowBandLeft {}, lowBandRight {};
     /** The main chorus's per-sample settings and LFO phases, worked out before its taps. */
     struct Scratch

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ModulationMatrixState.h"
+#include "Silence.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -54,6 +55,9 @@ public:
         return b != nullptr && sample >= 0 && sample < maxBlockSize ? b[sample] : 0.0f;
     }
     int getNumActiveRows() const noexcept { return activeRows.size(); }
+    /** False while every destination buffer is all zeros: nothing has been written since they
+        were last cleared whole. */
+    bool holdsValues() const noexcept { return writtenEnd > 0; }
     /** Bit s is set when an active, enabled row reads source s: the values of any other source
         go nowhere. */
     unsigned sourcesRead() const noexcept;
@@ -84,11 +88,15 @@ struct ModulationInput
 {
     ModulationInput (const ModulationMatrix* matrix, int dest) noexcept
         : data (matrix != nullptr ? matrix->getDestinationBuffer (dest) : nullptr),
-          length (data != nullptr ? ModulationMatrix::maxBlockSize : 0)
+          length (data != nullptr ? ModulationMatrix::maxBlockSize : 0),
+          written (data != nullptr && matrix->holdsValues())
     {
     }
 
     bool isActive() const noexcept { return data != nullptr; }
+    /** Every value of the first n samples is 0; asked of a matrix that was cleared whole, it
+        needs no look at the values. */
+    bool staysAtZero (int n) const noexcept { return ! written || isSilent (data, std::min (n, length)); }
     float operator[] (int i) const noexcept { return i < length ? data[i] : 0.0f; }
 
     /** The values at first … first + n − 1 (0 past the end, all 0 when inactive), copied so that
@@ -105,6 +113,7 @@ struct ModulationInput
 
     const float* data;
     int length;
+    bool written;
 };
 
 } // namespace corvane

@@ -17,9 +17,29 @@ struct Render
 
 /** Every effect on (the worst-case preset, its sequencer playing while a key is down): a note, a
     silence long enough for every tail to reach exact zero, then two more notes. */
-Render renderNoteSilenceNote (const juce::File& content, double rate, int block, bool shortcut)
+/** Settings moved while every effect rests: they must reach the next note as they would have
+    had every block been processed. */
+void moveSettingsDuringSilence (ThumpvaultAudioProcessor& p, double seconds)
+{
+    if (seconds == 4.0)
+    {
+        perfstates::setRanged (p, CHORUS_RATE, 2.5f);
+        perfstates::setRanged (p, CHORUS_MIX, 0.8f);
+        perfstates::setRanged (p, LOWPASS_CUTOFF, 900.0f);
+    }
+    else if (seconds == 6.0)
+    {
+        perfstates::setRanged (p, CHORUS_DEPTH, 12.0f);
+        perfstates::setRanged (p, HIGHPASS_CUTOFF, 120.0f);
+        perfstates::setRanged (p, p.effectRack->equaliser->bandIds[0].gain, 0.2f);
+    }
+}
+
+Render renderNoteSilenceNote (const juce::File& content, double rate, int block, bool shortcut, bool moveSettings = false,
+                              int matrixRows = 8)
 {
     auto p = perfstates::makeProcessor (Preset::worstRealistic, content);
+    perfstates::routeMatrixRows (*p, matrixRows);
     p->effectRack->skipSilentEffects = shortcut;
     p->setRateAndBufferSizeDetails (rate, block);
     p->prepareToPlay (rate, block);
@@ -35,6 +55,10 @@ Render renderNoteSilenceNote (const juce::File& content, double rate, int block,
     {
         buffer.clear();
         midi.clear();
+        if (moveSettings)
+            for (double seconds : { 4.0, 6.0 })
+                if (const auto at = (int) std::llround (seconds * rate) - position; at >= 0 && at < block)
+                    moveSettingsDuringSilence (*p, seconds);
         for (auto [time, note, on] : keys)
             if (const auto at = (int) std::llround (time * rate) - position; at >= 0 && at < block)
                 midi.addEvent (on ? juce::MidiMessage::noteOn (1, note, (juce::uint8) 100) : juce::MidiMessage::noteOff (1, note), at);
@@ -50,12 +74,15 @@ int tenthOfASecond (double rate) { return (int) (0.1 * rate); }
 
 TEST_F (SilenceShortcut, NotesAfterSkippedSilenceSoundExactlyAsWithout)
 {
-    struct Case { double rate; int block; };
-    for (const auto c : { Case { 48000.0, 128 }, Case { 44100.0, 32 }, Case { 96000.0, 512 } })
+    // Sixteen rows also modulate the compressor's threshold and the high-pass cutoff.
+    struct Case { double rate; int block; bool moveSettings; int rows; };
+    for (const auto c : { Case { 48000.0, 128, false, 8 }, Case { 44100.0, 32, false, 8 }, Case { 96000.0, 512, false, 8 },
+                          Case { 48000.0, 32, true, 8 }, Case { 44100.0, 256, true, 16 } })
     {
-        SCOPED_TRACE (juce::String (c.rate) + " Hz, block " + juce::String (c.block));
-        const auto reference = renderNoteSilenceNote (content, c.rate, c.block, false);
-        const auto shortcut = renderNoteSilenceNote (content, c.rate, c.block, true);
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, block " + juce::String (c.block) + ", " + juce::String (c.rows) + " rows"
+                      + (c.moveSettings ? ", settings moved in the silence" : ""));
+        const auto reference = renderNoteSilenceNote (content, c.rate, c.block, false, c.moveSettings, c.rows);
+        const auto shortcut = renderNoteSilenceNote (content, c.rate, c.block, true, c.moveSettings, c.rows);
         EXPECT_EQ (reference.skipped, 0u);
         // Compressor, equaliser, chorus and low/high-pass all rest for more than the last second.
         EXPECT_GT (shortcut.skipped, (std::uint64_t) (4.0 * c.rate / c.block)) << "the shortcut never engaged";
