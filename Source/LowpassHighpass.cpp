@@ -130,10 +130,12 @@ void LowpassHighpass::processChunk (float* left, float* right, int n, int modula
 bool LowpassHighpass::controlsMove (int numSamples) noexcept
 {
     // A routed modulation that stays at 0 sets the same cutoff and resonance sample after sample.
-    const auto held = [numSamples] (const corvane::ModulationInput& m) { return m.staysAtZero (numSamples); };
-    const auto still = [&] (const Ladder& ladder, Applied& applied, const Controls& c)
+    const auto held = [this, numSamples] (int destination)
+    { return corvane::staysAtZero (modulationMatrix, destination, numSamples); };
+    const auto still = [&] (const Ladder& ladder, Applied& applied, const Controls& c, int cutoffDestination,
+                            int resonanceDestination)
     {
-        if (ladder.isGliding() || ! held (c.cutoffModulation) || ! held (c.resonanceModulation))
+        if (ladder.isGliding() || ! held (cutoffDestination) || ! held (resonanceDestination))
             return false;
         // The transform of the setting under zero modulation is kept until the setting moves.
         if (c.cutoffModulation.isActive() && c.cutoff != applied.unmodulatedCutoff)
@@ -146,7 +148,8 @@ bool LowpassHighpass::controlsMove (int numSamples) noexcept
         const float resonance = c.resonanceModulation.isActive() ? juce::jlimit (0.0f, maxResonance, c.resonance + 0.0f) : c.resonance;
         return cutoffStill && resonance == applied.resonance;
     };
-    return ! (still (lowpass, lowpassApplied, lowpassControls()) && still (highpass, highpassApplied, highpassControls()));
+    return ! (still (lowpass, lowpassApplied, lowpassControls(), lowpassCutoffDestination, lowpassResonanceDestination)
+              && still (highpass, highpassApplied, highpassControls(), highpassCutoffDestination, highpassResonanceDestination));
 }
 
 bool LowpassHighpass::skipSilence (int numSamples) noexcept

@@ -218,7 +218,7 @@ bool ExoCompressor::skipSilence (int numSamples) noexcept
     // Empty followers and delay stay empty on silence and give silence out. A threshold modulated
     // away from its setting can show a reduction even on silence, so that case runs.
     if (followerLeft.value != 0.0 || followerRight.value != 0.0 || delayedLeft != 0.0f || delayedRight != 0.0f
-        || ! ModulationInput (modulationMatrix, thresholdDestination).staysAtZero (numSamples))
+        || ! staysAtZero (modulationMatrix, thresholdDestination, numSamples))
         return false;
     lastReductionDb.store (0.0f, std::memory_order_relaxed);
     return true;

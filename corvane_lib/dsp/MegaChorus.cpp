@@ -342,8 +342,7 @@ int MegaChorus::longestLine() const noexcept
 
 bool MegaChorus::rateModulated (int numSamples) const noexcept
 {
-    const ModulationInput mRate (modulationMatrix, rateDestination);
-    return ! mRate.staysAtZero (numSamples);
+    return ! staysAtZero (modulationMatrix, rateDestination, numSamples);
 }
 
 float MegaChorus::steadyRate (int numSamples) const noexcept

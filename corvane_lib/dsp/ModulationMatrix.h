@@ -55,9 +55,13 @@ public:
         return b != nullptr && sample >= 0 && sample < maxBlockSize ? b[sample] : 0.0f;
     }
     int getNumActiveRows() const noexcept { return activeRows.size(); }
-    /** False while every destination buffer is all zeros: nothing has been written since they
-        were last cleared whole. */
-    bool holdsValues() const noexcept { return writtenEnd > 0; }
+    /** The destination's first n values are all 0. After the buffers were cleared whole and
+        nothing was written since, that needs no look at the values. */
+    bool staysAtZero (int dest, int numSamples) const noexcept
+    {
+        const auto* b = getDestinationBuffer (dest);
+        return b == nullptr || writtenEnd == 0 || isSilent (b, std::min (numSamples, maxBlockSize));
+    }
     /** Bit s is set when an active, enabled row reads source s: the values of any other source
         go nowhere. */
     unsigned sourcesRead() const noexcept;
@@ -88,15 +92,11 @@ struct ModulationInput
 {
     ModulationInput (const ModulationMatrix* matrix, int dest) noexcept
         : data (matrix != nullptr ? matrix->getDestinationBuffer (dest) : nullptr),
-          length (data != nullptr ? ModulationMatrix::maxBlockSize : 0),
-          written (data != nullptr && matrix->holdsValues())
+          length (data != nullptr ? ModulationMatrix::maxBlockSize : 0)
     {
     }
 
     bool isActive() const noexcept { return data != nullptr; }
-    /** Every value of the first n samples is 0; asked of a matrix that was cleared whole, it
-        needs no look at the values. */
-    bool staysAtZero (int n) const noexcept { return ! written || isSilent (data, std::min (n, length)); }
     float operator[] (int i) const noexcept { return i < length ? data[i] : 0.0f; }
 
     /** The values at first … first + n − 1 (0 past the end, all 0 when inactive), copied so that
@@ -113,7 +113,12 @@ struct ModulationInput
 
     const float* data;
     int length;
-    bool written;
 };
+
+/** A destination of a matrix that may be missing: see ModulationMatrix::staysAtZero. */
+inline bool staysAtZero (const ModulationMatrix* matrix, int dest, int numSamples) noexcept
+{
+    return matrix == nullptr || matrix->staysAtZero (dest, numSamples);
+}
 
 } // namespace corvane
