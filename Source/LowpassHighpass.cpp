@@ -102,14 +102,16 @@ void LowpassHighpass::process (float* left, float* right, int numSamples)
 LowpassHighpass::Controls LowpassHighpass::lowpassControls() const noexcept
 {
     return { lowpassCutoff.load (std::memory_order_relaxed), lowpassResonance.load (std::memory_order_relaxed),
-             minLowpassCutoff, corvane::ModulationInput (modulationMatrix, lowpassCutoffDestination),
+             minLowpassCutoff, lowpassCutoffDestination, lowpassResonanceDestination,
+             corvane::ModulationInput (modulationMatrix, lowpassCutoffDestination),
              corvane::ModulationInput (modulationMatrix, lowpassResonanceDestination) };
 }
 
 LowpassHighpass::Controls LowpassHighpass::highpassControls() const noexcept
 {
     return { highpassCutoff.load (std::memory_order_relaxed), highpassResonance.load (std::memory_order_relaxed),
-             minHighpassCutoff, corvane::ModulationInput (modulationMatrix, highpassCutoffDestination),
+             minHighpassCutoff, highpassCutoffDestination, highpassResonanceDestination,
+             corvane::ModulationInput (modulationMatrix, highpassCutoffDestination),
              corvane::ModulationInput (modulationMatrix, highpassResonanceDestination) };
 }
 
@@ -132,10 +134,9 @@ bool LowpassHighpass::controlsMove (int numSamples) noexcept
     // A routed modulation that stays at 0 sets the same cutoff and resonance sample after sample.
     const auto held = [this, numSamples] (int destination)
     { return corvane::staysAtZero (modulationMatrix, destination, numSamples); };
-    const auto still = [&] (const Ladder& ladder, Applied& applied, const Controls& c, int cutoffDestination,
-                            int resonanceDestination)
+    const auto still = [&] (const Ladder& ladder, Applied& applied, const Controls& c)
     {
-        if (ladder.isGliding() || ! held (cutoffDestination) || ! held (resonanceDestination))
+        if (ladder.isGliding() || ! held (c.cutoffDestination) || ! held (c.resonanceDestination))
             return false;
         // The transform of the setting under zero modulation is kept until the setting moves.
         if (c.cutoffModulation.isActive() && c.cutoff != applied.unmodulatedCutoff)
@@ -148,8 +149,7 @@ bool LowpassHighpass::controlsMove (int numSamples) noexcept
         const float resonance = c.resonanceModulation.isActive() ? juce::jlimit (0.0f, maxResonance, c.resonance + 0.0f) : c.resonance;
         return cutoffStill && resonance == applied.resonance;
     };
-    return ! (still (lowpass, lowpassApplied, lowpassControls(), lowpassCutoffDestination, lowpassResonanceDestination)
-              && still (highpass, highpassApplied, highpassControls(), highpassCutoffDestination, highpassResonanceDestination));
+    return ! (still (lowpass, lowpassApplied, lowpassControls()) && still (highpass, highpassApplied, highpassControls()));
 }
 
 bool LowpassHighpass::skipSilence (int numSamples) noexcept

@@ -64,6 +64,7 @@ private:
     struct Controls
     {
         float cutoff, resonance, minCutoff;
+        int cutoffDestination, resonanceDestination;
         corvane::ModulationInput cutoffModulation, resonanceModulation;
     };
 

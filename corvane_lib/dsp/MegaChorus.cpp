@@ -53,7 +53,7 @@ void MegaChorus::setSampleRate (double newSampleRate)
     lfo2.setSampleRate (newSampleRate);
     lfoRate = -1.0f;
     silentRun = 0;
-    restingValid = false;
+    resting.reset();
 
     for (auto* line : { &lineA, &lineB, &lineC })
     {
@@ -132,7 +132,7 @@ void MegaChorus::process (float* left, float* right, int numSamples)
     if (left == nullptr || right == nullptr || numSamples <= 0)
         return;
 
-    restingValid = false;
+    resting.reset();
     pickUpSettings();
     for (int start = 0; start < numSamples; start += maxChunk)
         processChunk (left + start, right + start, juce::jmin (maxChunk, numSamples - start), start);
@@ -354,9 +354,9 @@ float MegaChorus::steadyRate (int numSamples) const noexcept
 
 bool MegaChorus::settingsHeldSinceSkip (int numSamples) const noexcept
 {
-    return restingValid && rateHz.load (std::memory_order_relaxed) == resting.rate
-           && depthMs.load (std::memory_order_relaxed) == resting.depth
-           && mixAmount.load (std::memory_order_relaxed) == resting.mix && ! rateModulated (numSamples);
+    return resting.has_value() && rateHz.load (std::memory_order_relaxed) == resting->rate
+           && depthMs.load (std::memory_order_relaxed) == resting->depth
+           && mixAmount.load (std::memory_order_relaxed) == resting->mix && ! rateModulated (numSamples);
 }
 
 void MegaChorus::advanceLFOs (int numSamples) noexcept
@@ -379,7 +379,7 @@ bool MegaChorus::skipSilence (int numSamples) noexcept
     // The same settings again would leave every smoother and rate as the last skip left them.
     if (! settingsHeldSinceSkip (numSamples))
     {
-        restingValid = false;
+        resting.reset();
         const auto picked = pickUpSettings();
         const float r = steadyRate (numSamples);
         if (r < 0.0f || depth.isSmoothing() || mix.isSmoothing())
@@ -388,7 +388,6 @@ bool MegaChorus::skipSilence (int numSamples) noexcept
             return false;
         followRate (r);
         resting = picked;
-        restingValid = true;
     }
     advanceLFOs (numSamples);
     silentRun = juce::jmin (silentRun + numSamples, 1 << 30);

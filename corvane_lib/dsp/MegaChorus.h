@@ -5,6 +5,7 @@
 #include "StereoChorus.h"
 
 #include <array>
+#include <optional>
 
 namespace corvane
 {
@@ -97,8 +98,7 @@ private:
     /** Samples in a row that every line has taken in as silence. */
     int silentRun = 0;
     /** The settings the last skipped block picked up; any processed block forgets them. */
-    Settings resting;
-    bool restingValid = false;
+    std::optional<Settings> resting;
     /** Set with the rate: silence that long has flushed every line. */
     int longestLineSize = 0;
     std::array<float, maxChunk> lowBandLeft {}, lowBandRight {};
