@@ -2,6 +2,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 
 /** Second-order section designed with the RBJ Audio EQ Cookbook formulas, run in transposed
     direct form II in double precision with one pair of memories per channel.
@@ -53,6 +54,13 @@ public:
     void clear() noexcept { s1Left = s2Left = s1Right = s2Right = 0.0; }
     /** Both channels' memories hold exactly 0; asked without a branch per memory. */
     bool isEmpty() const noexcept { return (s1Left == 0.0) & (s2Left == 0.0) & (s1Right == 0.0) & (s2Right == 0.0); }
+    /** True when both channels' memories lie strictly under the floor in magnitude. */
+    bool isUnder (double floor) const noexcept
+    {
+        return (std::abs (s1Left) < floor) & (std::abs (s2Left) < floor) & (std::abs (s1Right) < floor)
+             & (std::abs (s2Right) < floor);
+    }
+    void emptyMemories() noexcept { s1Left = s2Left = s1Right = s2Right = 0.0; }
 
     std::array<float, maxResponsePoints> response {};
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a0 = 1.0, a1 = 0.0, a2 = 0.0;

@@ -177,6 +177,18 @@ bool LowpassHighpass::skipSilence (int numSamples) noexcept
     return true;
 }
 
+bool LowpassHighpass::holdsOnlyQuietTail (int) const noexcept
+{
+    return lowpass.isUnder (quietFloor) && highpass.isUnder (quietFloor);
+}
+
+void LowpassHighpass::endQuietTail() noexcept
+{
+    lowpass.emptyStages();
+    highpass.emptyStages();
+    laddersEmpty = true;
+}
+
 CORVANE_VECTOR_CLONES void LowpassHighpass::prepareCutoffs (Ladder& ladder, Applied& applied, const Controls& controls, float* transforms, int n,
                                       int modulationOffset) noexcept
 {

@@ -26,6 +26,9 @@ public:
     void setSampleRate (double newSampleRate) override;
     /** Skips silence while both ladders are empty; cutoffs and resonances still move. */
     bool skipSilence (int numSamples) noexcept override;
+    bool holdsOnlyQuietTail (int numSamples) const noexcept override;
+    /** Empties both ladders; the glides go on. */
+    void endQuietTail() noexcept override;
 
     void setLowpassCutoff (float hz) noexcept;
     void setHighpassCutoff (float hz) noexcept;

@@ -52,6 +52,21 @@ bool MultiEQ::skipSilence (int) noexcept
     return memoriesEmpty;
 }
 
+bool MultiEQ::holdsOnlyQuietTail (int) const noexcept
+{
+    for (int b = 0; b < numBands; ++b)
+        if (! filters[(size_t) b].isUnder (quietFloor))
+            return false;
+    return true;
+}
+
+void MultiEQ::endQuietTail() noexcept
+{
+    for (int b = 0; b < numBands; ++b)
+        filters[(size_t) b].emptyMemories();
+    memoriesEmpty = true;
+}
+
 void MultiEQ::process (juce::AudioBuffer<float>& buffer)
 {
     const int channels = buffer.getNumChannels();

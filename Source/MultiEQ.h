@@ -29,6 +29,8 @@ public:
     void process (juce::AudioBuffer<float>& buffer) override;
     /** Skips silence once every band's memories are empty. */
     bool skipSilence (int numSamples) noexcept override;
+    bool holdsOnlyQuietTail (int numSamples) const noexcept override;
+    void endQuietTail() noexcept override;
     using corvane::AudioComponent::process;
 
     void setSampleRate (double newSampleRate) override;

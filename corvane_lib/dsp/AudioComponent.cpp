@@ -68,4 +68,16 @@ bool AudioComponent::passesUnchanged (int) noexcept
     return false;
 }
 
+bool AudioComponent::remembersSound() const noexcept
+{
+    return true;
+}
+
+bool AudioComponent::holdsOnlyQuietTail (int) const noexcept
+{
+    return false;
+}
+
+void AudioComponent::endQuietTail() noexcept {}
+
 } // namespace corvane

@@ -38,6 +38,20 @@ public:
         silence. It has then done what either would, and the block needs neither. The default
         says no. */
     virtual bool passesUnchanged (int numSamples) noexcept;
+    /** Whether sound can stay in the component from one block to the next (a filter's or a delay's
+        memory). The default says yes. */
+    virtual bool remembersSound() const noexcept;
+    /** Asked when a rack's block came in silent and goes out under quietFloor: true when every
+        memory of sound the component holds lies under the floor too, or it holds none. The
+        default says no, which keeps every tail. */
+    virtual bool holdsOnlyQuietTail (int numSamples) const noexcept;
+    /** Empties those memories, so that silence can skip the component from the next block on;
+        called only once every component of the rack holds only a quiet tail. What a later note
+        hears moves by about the floor. */
+    virtual void endQuietTail() noexcept;
+
+    /** −120 dBFS: where a tail counts as ended. */
+    static constexpr float quietFloor = 1.0e-6f;
 
     juce::String name;
     /** Written on the message thread, read on the audio thread. */

@@ -48,25 +48,34 @@ void EffectRack::process (float* left, float* right, int numSamples)
     if (left == nullptr || right == nullptr || numSamples <= 0)
     {
         lastBlockSilent = false;
+        quietRun = 0;
         return;
     }
 
     // Silence passes effects at rest untouched; they only move their controls on. An effect that
     // runs may still leave silence for the next one. With no effect on, or only ones that pass
-    // the block unchanged either way, nobody asks.
-    enum class Silence { unknown, yes, no } silence = skipSilentEffects ? Silence::unknown : Silence::no;
+    // the block unchanged either way, nobody asks. Without the shortcut silence is looked for all
+    // the same, since tails end the same way with it or without.
+    enum class Silence { unknown, yes, no } silence = Silence::unknown;
+    bool cameInSilent = false, remembering = false;
+    const auto lookForSilence = [&]
+    {
+        cameInSilent = isSilent (left, right, numSamples);
+        silence = cameInSilent ? Silence::yes : Silence::no;
+    };
     // After a silent block silence is likely again, so it is asked first. An effect that would pass
     // the block unchanged then skips it as silence: the same state either way, one call fewer.
     if (skipSilentEffects && lastBlockSilent)
-        silence = isSilent (left, right, numSamples) ? Silence::yes : Silence::no;
+        lookForSilence();
     lastBlockSilent = false;
     forEachInOrder ([&] (AudioComponent& e)
     {
+        remembering = remembering || e.remembersSound();
         if (silence != Silence::yes && skipSilentEffects && e.passesUnchanged (numSamples))
             return;
         if (silence == Silence::unknown)
-            silence = isSilent (left, right, numSamples) ? Silence::yes : Silence::no;
-        if (silence == Silence::yes && e.skipSilence (numSamples))
+            lookForSilence();
+        if (silence == Silence::yes && skipSilentEffects && e.skipSilence (numSamples))
         {
             ++silentBlocksSkipped;
             return;
@@ -75,7 +84,31 @@ void EffectRack::process (float* left, float* right, int numSamples)
         if (silence == Silence::yes && ! isSilent (left, right, numSamples))
             silence = Silence::no;
     });
+
+    // A tail counts as under the floor only once it has stayed there a while: a single short
+    // block may just hold a zero crossing.
+    const bool quiet = remembering && cameInSilent
+                       && (silence == Silence::yes || isUnder (left, right, numSamples, quietFloor));
+    quietRun = quiet ? juce::jmin (quietRun + numSamples, 1 << 30) : 0;
+    if (silence == Silence::no && quietRun >= quietWindow && endQuietTails (numSamples))
+    {
+        juce::FloatVectorOperations::clear (left, numSamples);
+        juce::FloatVectorOperations::clear (right, numSamples);
+        silence = Silence::yes;
+    }
     lastBlockSilent = silence == Silence::yes;
+}
+
+bool EffectRack::endQuietTails (int numSamples) noexcept
+{
+    // All or none: an effect still sounding further on would hear any one tail's end, and might
+    // make it louder than the floor.
+    bool quiet = true;
+    forEachInOrder ([&quiet, numSamples] (AudioComponent& e) { quiet = quiet && e.holdsOnlyQuietTail (numSamples); });
+    if (! quiet)
+        return false;
+    forEachInOrder ([] (AudioComponent& e) { e.endQuietTail(); });
+    return true;
 }
 
 void EffectRack::process (juce::AudioBuffer<float>& buffer)
@@ -87,14 +120,23 @@ void EffectRack::process (juce::AudioBuffer<float>& buffer)
 
 void EffectRack::prepare (double newSampleRate, int newBlockSize, int newNumChannels)
 {
+    setQuietWindow (newSampleRate);
     for (auto* e : effects)
         e->prepare (newSampleRate, newBlockSize, newNumChannels);
 }
 
 void EffectRack::setSampleRate (double newSampleRate)
 {
+    setQuietWindow (newSampleRate);
     for (auto* e : effects)
         e->setSampleRate (newSampleRate);
+}
+
+void EffectRack::setQuietWindow (double rate) noexcept
+{
+    // Half a period of 25 Hz, the lowest a bass tail rings at here.
+    if (isUsableRate (rate))
+        quietWindow = juce::jmax (1, (int) (0.02 * rate));
 }
 
 bool EffectRack::setEffectEnabled (const juce::String& effectName, bool shouldBeEnabled)

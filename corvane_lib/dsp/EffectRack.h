@@ -49,9 +49,15 @@ public:
 protected:
     template <typename Call>
     void forEachInOrder (Call&& call);
+    /** When every effect holds only a tail under the floor, ends them all. */
+    bool endQuietTails (int numSamples) noexcept;
+    void setQuietWindow (double rate) noexcept;
 
     int numEffects = 0;
     bool lastBlockSilent = false;
+    /** Samples in a row that came in silent and went out under the floor while some effect on
+        could still hold sound, and how many it takes before the tails may end: 20 ms. */
+    int quietRun = 0, quietWindow = 882;
     juce::OwnedArray<AudioComponent> effects;
 };
 

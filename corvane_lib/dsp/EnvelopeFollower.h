@@ -43,6 +43,16 @@ struct EnvelopeFollower
         return value;
     }
 
+    /** Many steps of silence at once: the value times the release coefficient's power for them,
+        flushed as follow() flushes. Differs from taking the steps one by one by about one part in
+        10^14, in the rounding. */
+    void decayBy (double factor) noexcept
+    {
+        value *= factor;
+        if (value < 1.0e-30)
+            value = 0.0;
+    }
+
     double getReportedValue() const noexcept
     {
         if (! decibels)

@@ -2,6 +2,7 @@
 
 #include "Conversions.h"
 #include "ModulationMatrix.h"
+#include "Silence.h"
 #include "VectorClones.h"
 
 namespace corvane
@@ -74,6 +75,20 @@ void ExoCompressor::updateCoefficients (double attack, double release) noexcept
     }
 }
 
+void ExoCompressor::refreshCoefficients (double attackNow, double releaseNow) noexcept
+{
+    const bool analogNow = analogFollowers.load (std::memory_order_relaxed);
+    if (coefficientRate != sampleRate || attackNow != coefficientAttackMs || releaseNow != coefficientReleaseMs
+        || analogNow != coefficientAnalog)
+    {
+        coefficientRate = sampleRate;
+        coefficientAttackMs = attackNow;
+        coefficientReleaseMs = releaseNow;
+        coefficientAnalog = analogNow;
+        updateCoefficients (attackNow, releaseNow);
+    }
+}
+
 struct ExoCompressor::BlockSettings
 {
     double attackMs, releaseMs, quiet;
@@ -87,18 +102,15 @@ void ExoCompressor::process (float* left, float* right, int numSamples)
     if (left == nullptr || right == nullptr || numSamples <= 0)
         return;
 
+    if (restsOnSilence (numSamples) && isSilent (left, right, numSamples))
+    {
+        decayOnSilence (numSamples);
+        return;
+    }
+
     const double attackNow = attackMs.load (std::memory_order_relaxed);
     const double releaseNow = releaseMs.load (std::memory_order_relaxed);
-    const bool analogNow = analogFollowers.load (std::memory_order_relaxed);
-    if (coefficientRate != sampleRate || attackNow != coefficientAttackMs || releaseNow != coefficientReleaseMs
-        || analogNow != coefficientAnalog)
-    {
-        coefficientRate = sampleRate;
-        coefficientAttackMs = attackNow;
-        coefficientReleaseMs = releaseNow;
-        coefficientAnalog = analogNow;
-        updateCoefficients (attackNow, releaseNow);
-    }
+    refreshCoefficients (attackNow, releaseNow);
 
     const float threshold = thresholdDb.load (std::memory_order_relaxed);
     BlockSettings settings { attackNow,
@@ -213,14 +225,54 @@ __attribute__ ((noinline)) CORVANE_VECTOR_CLONES void ExoCompressor::shape (cons
     }
 }
 
+bool ExoCompressor::restsOnSilence (int numSamples) const noexcept
+{
+    return delayedLeft == 0.0f && delayedRight == 0.0f && staysAtZero (modulationMatrix, attackDestination, numSamples)
+           && staysAtZero (modulationMatrix, releaseDestination, numSamples);
+}
+
+void ExoCompressor::decayOnSilence (int numSamples) noexcept
+{
+    refreshCoefficients (attackMs.load (std::memory_order_relaxed), releaseMs.load (std::memory_order_relaxed));
+
+    // On silence every sample takes the release; its whole block is one power of it.
+    const double c = followerLeft.releaseCoefficient;
+    if (c != decayCoefficient || numSamples != decayLength)
+    {
+        decayCoefficient = c;
+        decayLength = numSamples;
+        decayFactor = std::pow (c, (double) numSamples);
+    }
+    for (auto* follower : { &followerLeft, &followerRight })
+        follower->decayBy (decayFactor);
+
+    const auto level = (float) (0.5 * (followerLeft.value + followerRight.value));
+    const float threshold = thresholdDb.load (std::memory_order_relaxed);
+    const auto slope = (float) (1.0 - 1.0 / juce::jlimit (1.0, 40.0, (double) ratio.load (std::memory_order_relaxed)));
+    const bool below = level < (float) levelSurelyBelow (threshold);
+    lastReductionDb.store (below ? 0.0f : hardKneeReductionDecibels (level, threshold, slope), std::memory_order_relaxed);
+}
+
+bool ExoCompressor::holdsOnlyQuietTail (int numSamples) const noexcept
+{
+    // While it still reduces, its gain will rise again, and with it whatever tail reaches it from
+    // the effects before; so a tail counts as quiet only once the gain is back at 1.
+    const auto level = (float) (0.5 * (followerLeft.value + followerRight.value));
+    return std::abs (delayedLeft) < quietFloor && std::abs (delayedRight) < quietFloor
+           && level < (float) levelSurelyBelow (thresholdDb.load (std::memory_order_relaxed))
+           && staysAtZero (modulationMatrix, thresholdDestination, numSamples);
+}
+
+void ExoCompressor::endQuietTail() noexcept
+{
+    delayedLeft = delayedRight = 0.0f;
+}
+
 bool ExoCompressor::skipSilence (int numSamples) noexcept
 {
-    // Empty followers and delay stay empty on silence and give silence out. A threshold modulated
-    // away from its setting can show a reduction even on silence, so that case runs.
-    if (followerLeft.value != 0.0 || followerRight.value != 0.0 || delayedLeft != 0.0f || delayedRight != 0.0f
-        || ! staysAtZero (modulationMatrix, thresholdDestination, numSamples))
+    if (! restsOnSilence (numSamples))
         return false;
-    lastReductionDb.store (0.0f, std::memory_order_relaxed);
+    decayOnSilence (numSamples);
     return true;
 }
 

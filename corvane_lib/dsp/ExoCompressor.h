@@ -34,9 +34,13 @@ public:
 
     float getThresholdDecibels() const noexcept { return thresholdDb.load(); }
     float getRatio() const noexcept { return ratio.load(); }
-    /** Gain reduction of the latest sample, in dB (0 or negative). */
-    /** Skips silence once the followers and the delay are empty. */
+    /** Skips silence once the delay is empty and the times are not modulated; the followers
+        decay as on any silent block. */
     bool skipSilence (int numSamples) noexcept override;
+    /** The one-sample delay is its only memory of sound; the followers only set the gain. */
+    bool holdsOnlyQuietTail (int numSamples) const noexcept override;
+    void endQuietTail() noexcept override;
+    /** Gain reduction of the latest sample, in dB (0 or negative). */
     float getLastReductionDecibels() const noexcept { return lastReductionDb.load (std::memory_order_relaxed); }
 
     /** Clears the followers and the one-sample delay. */
@@ -62,6 +66,13 @@ private:
     static void shape (const float* delayedL, const float* delayedR, const float* gain, const float* makeup,
                        const float* saturations, float* __restrict left, float* __restrict right, int n) noexcept;
     void updateCoefficients (double attackMsNow, double releaseMsNow) noexcept;
+    /** Recomputes the coefficients when the rate, a time or the follower type moved. */
+    void refreshCoefficients (double attackMsNow, double releaseMsNow) noexcept;
+    /** Silence coming in now leaves silence out whatever the followers hold: the delay is empty,
+        and no modulated time makes their decay differ from sample to sample. */
+    bool restsOnSilence (int numSamples) const noexcept;
+    /** The followers' release over a silent block, in one step, and the reduction it leaves. */
+    void decayOnSilence (int numSamples) noexcept;
 
     EnvelopeFollower followerLeft, followerRight;
     float delayedLeft = 0.0f, delayedRight = 0.0f;
@@ -78,6 +89,9 @@ private:
     // The audio thread's copies, so coefficients are recomputed only when something changed.
     double coefficientRate = 0.0, coefficientAttackMs = -1.0, coefficientReleaseMs = -1.0;
     bool coefficientAnalog = false;
+    /** The release coefficient raised to a block's length, kept while both stay the same. */
+    double decayCoefficient = -1.0, decayFactor = 1.0;
+    int decayLength = 0;
     std::atomic<float> lastReductionDb { 0.0f };
 
     std::array<float, chunk> inLeft {}, inRight {}, levels {}, gains {};

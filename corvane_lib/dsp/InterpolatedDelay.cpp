@@ -23,6 +23,20 @@ void InterpolatedDelay::clear() noexcept
         juce::FloatVectorOperations::clear (buffer.get(), size);
 }
 
+void InterpolatedDelay::clearRecent (int n) noexcept
+{
+    if (n >= size)
+    {
+        clear();
+        return;
+    }
+    if (n <= 0)
+        return;
+    const int inFront = juce::jmin (n, writeIndex);
+    std::fill (buffer.get() + writeIndex - inFront, buffer.get() + writeIndex, 0.0f);
+    std::fill (buffer.get() + size - (n - inFront), buffer.get() + size, 0.0f);
+}
+
 CORVANE_VECTOR_CLONES void InterpolatedDelay::locateTapsMs (const float* ms, int n, TapRun& taps) const noexcept
 {
     n = juce::jlimit (0, TapRun::maxLength, n);

@@ -22,6 +22,8 @@ public:
     int getSize() const noexcept { return size; }
     /** Zeroes the line in place. */
     void clear() noexcept;
+    /** Zeroes the n slots written last (all of them when n reaches the size). */
+    void clearRecent (int n) noexcept;
 
     /** A tap d samples back, clamped to what the line holds (at least one sample back). */
     float read (float delayInSamples) const noexcept

@@ -170,6 +170,27 @@ public:
         return true;
     }
 
+    /** True when every stage of every channel lies strictly under the floor in magnitude. */
+    bool isUnder (float floor) const noexcept
+    {
+        using Mask = std::int32_t __attribute__ ((vector_size (sizeof (Lanes))));
+        const Lanes limit = Lanes {} + floor;
+        Mask loud {};
+        for (const auto& stage : state)
+            loud |= (Mask) (! (stage < limit && -limit < stage));
+        for (int c = 0; c < numChannels; ++c)
+            if (loud[c] != 0)
+                return false;
+        return true;
+    }
+
+    /** Empties the stages; unlike reset() the glides go on where they are. */
+    void emptyStages() noexcept
+    {
+        for (auto& stage : state)
+            stage = Lanes {};
+    }
+
     float getCutoffTarget() const noexcept { return cutoffGlide.getTargetValue(); }
     bool isGliding() const noexcept { return cutoffGlide.isSmoothing() || resonanceGlide.isSmoothing(); }
 

@@ -40,7 +40,7 @@ MegaChorus::MegaChorus()
     applyFixed (slowChorus, slowSettings);
     applyFixed (fastChorus, fastSettings);
     updateCoefficient();
-    longestLineSize = longestLine();
+    reach = longestReach();
 }
 
 void MegaChorus::setSampleRate (double newSampleRate)
@@ -52,7 +52,7 @@ void MegaChorus::setSampleRate (double newSampleRate)
     lfo.setSampleRate (newSampleRate);
     lfo2.setSampleRate (newSampleRate);
     lfoRate = -1.0f;
-    silentRun = 0;
+    silentRun = quietRun = 0;
     resting.reset();
 
     for (auto* line : { &lineA, &lineB, &lineC })
@@ -78,7 +78,7 @@ void MegaChorus::setSampleRate (double newSampleRate)
 
     // The crossover is set in hertz, so it keeps its frequency at every host rate.
     updateCoefficient();
-    longestLineSize = longestLine();
+    reach = longestReach();
 }
 
 void MegaChorus::setRate (float hz) noexcept
@@ -90,7 +90,7 @@ void MegaChorus::setRate (float hz) noexcept
 void MegaChorus::setDepth (float ms) noexcept
 {
     if (std::isfinite (ms))
-        depthMs.store (juce::jlimit (0.0f, 20.0f, ms));
+        depthMs.store (juce::jlimit (0.0f, maxDepthMs, ms));
 }
 
 void MegaChorus::setMix (float amount) noexcept
@@ -170,9 +170,11 @@ CORVANE_VECTOR_CLONES void MegaChorus::processChunk (float* left, float* right, 
     lowLeft = lowL;
     lowRight = lowR;
 
-    bool linesTakeSilence = isSilent (left, right, n);
+    // The loudest of what every line takes in: the high band, the slow unit's output feeding the
+    // main lines, and the main output feeding the fast unit and the feedback.
+    auto loudestIntoLines = loudestMagnitude (left, right, n);
     slowChorus.process (left, right, n);
-    linesTakeSilence = linesTakeSilence && isSilent (left, right, n);
+    loudestIntoLines = juce::jmax (loudestIntoLines, loudestMagnitude (left, right, n));
 
     // 2. The main chorus: settings and LFO phases sample by sample, the sines in one vector pass,
     //    then the taps.
@@ -183,8 +185,8 @@ CORVANE_VECTOR_CLONES void MegaChorus::processChunk (float* left, float* right, 
     {
         const int mi = modulationOffset + i;
         rAt[i] = juce::jlimit (0.00001f, 4.0f, rate.getNextValue() + 4.0f * mRate[mi]);
-        dAt[i] = juce::jlimit (0.0f, 20.0f, depth.getNextValue() + 20.0f * mDepth[mi]);
-        oAt[i] = juce::jlimit (0.0f, 30.0f, baseOffset + 30.0f * mOffset[mi]);
+        dAt[i] = juce::jlimit (0.0f, maxDepthMs, depth.getNextValue() + 20.0f * mDepth[mi]);
+        oAt[i] = juce::jlimit (0.0f, maxOffsetMs, baseOffset + 30.0f * mOffset[mi]);
         mAt[i] = juce::jlimit (0.0f, 1.0f, mix.getNextValue() + mMix[mi]);
         fbAt[i] = juce::jlimit (0.0f, 0.95f, feedback + mFeedback[mi]);
     }
@@ -209,8 +211,9 @@ CORVANE_VECTOR_CLONES void MegaChorus::processChunk (float* left, float* right, 
     for (int start = 0; start < n; start += InterpolatedDelay::TapRun::maxLength)
         renderMainTaps (left + start, right + start, start, juce::jmin (InterpolatedDelay::TapRun::maxLength, n - start));
 
-    linesTakeSilence = linesTakeSilence && isSilent (left, right, n);
-    silentRun = linesTakeSilence ? juce::jmin (silentRun + n, 1 << 30) : 0;
+    loudestIntoLines = juce::jmax (loudestIntoLines, loudestMagnitude (left, right, n));
+    silentRun = loudestIntoLines == 0 ? juce::jmin (silentRun + n, 1 << 30) : 0;
+    quietRun = loudestIntoLines < magnitudeBits (quietFloor) ? juce::jmin (quietRun + n, 1 << 30) : 0;
     fastChorus.process (left, right, n);
 
     // 3. The dry low band goes back in.
@@ -331,12 +334,18 @@ CORVANE_VECTOR_CLONES void MegaChorus::renderMainTaps (float* left, float* right
     }
 }
 
-int MegaChorus::longestLine() const noexcept
+int MegaChorus::longestReach() const noexcept
 {
+    // The main taps sweep over at most the clamped depth plus the clamped offset, the second tap
+    // 2 ms further; each fixed unit's taps reach depth + offset + 1 ms. A tap interpolates with
+    // the slot one further back.
+    float longestMs = maxDepthMs + maxOffsetMs + 2.0f;
+    for (auto* unit : { &slowChorus, &fastChorus })
+        longestMs = juce::jmax (longestMs, juce::jmax (unit->depth.getCurrentValue(), unit->depth.getTargetValue()) + unit->offset + 1.0f);
     int longest = 0;
     for (auto* line : { &lineA, &lineB, &lineC, &slowChorus.left, &slowChorus.right, &slowChorus.centre,
                         &fastChorus.left, &fastChorus.right, &fastChorus.centre })
-        longest = juce::jmax (longest, line->getSize());
+        longest = juce::jmax (longest, juce::jmin (line->getSize(), (int) line->msToSamples (longestMs) + 2));
     return longest;
 }
 
@@ -372,7 +381,7 @@ bool MegaChorus::skipSilence (int numSamples) noexcept
 {
     // Lines holding only silence, an empty low band and a silent input give silence out; what
     // still moves is the LFOs, and a rate change their first sample would pick up.
-    if (numSamples > maxChunk || silentRun < longestLineSize || lowLeft != 0.0f || lowRight != 0.0f
+    if (numSamples > maxChunk || silentRun < reach || lowLeft != 0.0f || lowRight != 0.0f
         || &lfo.getCurrentShape() != &lfo.sineShape)
         return false;
 
@@ -392,6 +401,21 @@ bool MegaChorus::skipSilence (int numSamples) noexcept
     advanceLFOs (numSamples);
     silentRun = juce::jmin (silentRun + numSamples, 1 << 30);
     return true;
+}
+
+bool MegaChorus::holdsOnlyQuietTail (int) const noexcept
+{
+    return quietRun >= reach && std::abs (lowLeft) < quietFloor && std::abs (lowRight) < quietFloor;
+}
+
+void MegaChorus::endQuietTail() noexcept
+{
+    for (auto* line : { &lineA, &lineB, &lineC, &slowChorus.left, &slowChorus.right, &slowChorus.centre,
+                        &fastChorus.left, &fastChorus.right, &fastChorus.centre })
+        line->clearRecent (reach);
+    lowLeft = lowRight = 0.0f;
+    lastLeft = lastRight = lastCentre = 0.0f;
+    silentRun = quietRun;
 }
 
 } // namespace corvane

@@ -20,6 +20,8 @@ class MegaChorus : public AudioComponent
 {
 public:
     static constexpr int maxChunk = 4096;
+    /** The main chorus's sweep depth and tap offset never go past these, modulated or not. */
+    static constexpr float maxDepthMs = 20.0f, maxOffsetMs = 30.0f;
     /** A destination index no parameter receives: that modulation input stays at 0. */
     static constexpr int unusedDestination = 129;
 
@@ -28,9 +30,13 @@ public:
     void process (float* left, float* right, int numSamples) override;
     using AudioComponent::process;
     void setSampleRate (double newSampleRate) override;
-    /** Skips silence once every delay line has taken in nothing but silence for its whole
-        length; the LFOs still move, sample by sample. */
+    /** Skips silence once every delay line has taken in nothing but silence for as far back as
+        any tap can reach; the LFOs still move, sample by sample. */
     bool skipSilence (int numSamples) noexcept override;
+    /** The lines have taken in nothing but sound under the floor for as far back as any tap can
+        reach, and the low band lies under it too. */
+    bool holdsOnlyQuietTail (int numSamples) const noexcept override;
+    void endQuietTail() noexcept override;
 
     /** Hertz, applied at once. */
     void setRate (float hz) noexcept;
@@ -80,7 +86,9 @@ private:
     /** Returns the values it read. */
     Settings pickUpSettings() noexcept;
     void updateCoefficient() noexcept;
-    int longestLine() const noexcept;
+    /** The furthest back, in samples, any tap can read at the current rate, whatever the settings
+        and their modulation: the lines hold nothing older that a tap could hear. */
+    int longestReach() const noexcept;
     /** The main chorus's LFO rate when it holds still over the block, else a negative value. */
     float steadyRate (int numSamples) const noexcept;
     bool rateModulated (int numSamples) const noexcept;
@@ -95,12 +103,12 @@ private:
     float lowLeft = 0.0f, lowRight = 0.0f;
     float lastLeft = 0.0f, lastRight = 0.0f, lastCentre = 0.0f;
     float lfoRate = -1.0f;
-    /** Samples in a row that every line has taken in as silence. */
-    int silentRun = 0;
+    /** Samples in a row that every line has taken in as silence, and as sound under the floor. */
+    int silentRun = 0, quietRun = 0;
     /** The settings the last skipped block picked up; any processed block forgets them. */
     std::optional<Settings> resting;
-    /** Set with the rate: silence that long has flushed every line. */
-    int longestLineSize = 0;
+    /** Set with the rate: silence that long has reached every tap. */
+    int reach = 0;
     std::array<float, maxChunk> lowBandLeft {}, lowBandRight {};
     /** The main chorus's per-sample settings and LFO phases, worked out before its taps. */
     struct Scratch

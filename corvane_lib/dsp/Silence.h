@@ -23,4 +23,40 @@ inline bool isSilent (const float* left, const float* right, int numSamples) noe
 {
     return isSilent (left, numSamples) && isSilent (right, numSamples);
 }
+
+/** The largest magnitude among the samples as its bit pattern: magnitudes order like their bit
+    patterns, with infinity and NaN above every finite value. 0 means silence. */
+inline std::uint32_t loudestMagnitude (const float* samples, int numSamples) noexcept
+{
+    std::uint32_t loudest = 0;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        bits &= 0x7fffffffu;
+        loudest = bits > loudest ? bits : loudest;
+    }
+    return loudest;
+}
+
+inline std::uint32_t loudestMagnitude (const float* left, const float* right, int numSamples) noexcept
+{
+    const auto l = loudestMagnitude (left, numSamples), r = loudestMagnitude (right, numSamples);
+    return l > r ? l : r;
+}
+
+/** A positive magnitude as loudestMagnitude() gives it, to compare with. */
+inline std::uint32_t magnitudeBits (float magnitude) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &magnitude, sizeof (bits));
+    return bits & 0x7fffffffu;
+}
+
+/** True when every sample of both channels lies strictly under a positive floor in magnitude;
+    NaN and infinity count as loud. */
+inline bool isUnder (const float* left, const float* right, int numSamples, float floor) noexcept
+{
+    return loudestMagnitude (left, right, numSamples) < magnitudeBits (floor);
+}
 } // namespace corvane
