@@ -126,6 +126,9 @@ inline void routeMatrixRows (ThumpvaultAudioProcessor& p, int rows)
     }
 }
 
+/** Effects the worst-case preset switches on: all of the rack's five. */
+constexpr std::uint64_t effectsOfWorst = 5;
+
 /** Every layer, every effect at an audible setting, the sequencer running, `rows` matrix rows. */
 inline void applyWorstRealistic (ThumpvaultAudioProcessor& p, const juce::File& content, int rows = 8)
 {

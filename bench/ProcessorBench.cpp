@@ -34,8 +34,8 @@ void rateAndBlockGrid (benchmark::internal::Benchmark* b)
     b->MinTime (0.3);
 }
 
-/** Every effect on, after the note has ended and every tail has died away (exactly 0): effects at
-    rest skip the silent blocks. Compare with wholeProcessor/Idle. */
+/** Every effect on, after the note has ended and its tails have fallen under -120 dBFS and ended:
+    effects at rest skip the silent blocks. Compare with wholeProcessor/Idle. */
 void afterNote (benchmark::State& state)
 {
     const double rate = (double) state.range (0);
@@ -51,10 +51,12 @@ void afterNote (benchmark::State& state)
             driver.renderBlock();
     };
     renderFor (0.3, juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100));
-    // The compressor's double-precision followers take longest to reach exactly 0.
-    renderFor (8.0, juce::MidiMessage::noteOff (1, 36));
-    if (processor->effectRack->silentBlocksSkipped == 0)
-        state.SkipWithError ("no effect is at rest");
+    // Tails end within a second of the note.
+    renderFor (1.0, juce::MidiMessage::noteOff (1, 36));
+    const auto skippedBefore = processor->effectRack->silentBlocksSkipped;
+    driver.renderBlock();
+    if (processor->effectRack->silentBlocksSkipped - skippedBefore < perfstates::effectsOfWorst)
+        state.SkipWithError ("not every effect is at rest");
 
     for (auto _ : state)
     {

@@ -68,11 +68,6 @@ bool AudioComponent::passesUnchanged (int) noexcept
     return false;
 }
 
-bool AudioComponent::remembersSound() const noexcept
-{
-    return true;
-}
-
 bool AudioComponent::holdsOnlyQuietTail (int) const noexcept
 {
     return false;

@@ -38,9 +38,6 @@ public:
         silence. It has then done what either would, and the block needs neither. The default
         says no. */
     virtual bool passesUnchanged (int numSamples) noexcept;
-    /** Whether sound can stay in the component from one block to the next (a filter's or a delay's
-        memory). The default says yes. */
-    virtual bool remembersSound() const noexcept;
     /** Asked when a rack's block came in silent and goes out under quietFloor: true when every
         memory of sound the component holds lies under the floor too, or it holds none. The
         default says no, which keeps every tail. */
@@ -54,6 +51,9 @@ public:
     static constexpr float quietFloor = 1.0e-6f;
 
     juce::String name;
+    /** Whether sound can stay in the component from one block to the next, as in a filter's or a
+        delay's memory. */
+    bool remembersSound = true;
     /** Written on the message thread, read on the audio thread. */
     std::atomic<bool> enabled { false };
     ModulationMatrix* modulationMatrix = nullptr;

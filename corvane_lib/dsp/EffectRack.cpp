@@ -70,7 +70,7 @@ void EffectRack::process (float* left, float* right, int numSamples)
     lastBlockSilent = false;
     forEachInOrder ([&] (AudioComponent& e)
     {
-        remembering = remembering || e.remembersSound();
+        remembering = remembering || e.remembersSound;
         if (silence != Silence::yes && skipSilentEffects && e.passesUnchanged (numSamples))
             return;
         if (silence == Silence::unknown)

@@ -233,6 +233,11 @@ bool ExoCompressor::restsOnSilence (int numSamples) const noexcept
 
 void ExoCompressor::decayOnSilence (int numSamples) noexcept
 {
+    if (followerLeft.value == 0.0 && followerRight.value == 0.0)
+    {
+        lastReductionDb.store (0.0f, std::memory_order_relaxed);
+        return;
+    }
     refreshCoefficients (attackMs.load (std::memory_order_relaxed), releaseMs.load (std::memory_order_relaxed));
 
     // On silence every sample takes the release; its whole block is one power of it.
@@ -248,9 +253,20 @@ void ExoCompressor::decayOnSilence (int numSamples) noexcept
 
     const auto level = (float) (0.5 * (followerLeft.value + followerRight.value));
     const float threshold = thresholdDb.load (std::memory_order_relaxed);
-    const auto slope = (float) (1.0 - 1.0 / juce::jlimit (1.0, 40.0, (double) ratio.load (std::memory_order_relaxed)));
-    const bool below = level < (float) levelSurelyBelow (threshold);
-    lastReductionDb.store (below ? 0.0f : hardKneeReductionDecibels (level, threshold, slope), std::memory_order_relaxed);
+    float reduction = 0.0f;
+    if (! (level < quietLevelFor (threshold)))
+        reduction = hardKneeReductionDecibels (level, threshold, (float) (1.0 - 1.0 / juce::jlimit (1.0, 40.0, (double) ratio.load (std::memory_order_relaxed))));
+    lastReductionDb.store (reduction, std::memory_order_relaxed);
+}
+
+float ExoCompressor::quietLevelFor (float threshold) noexcept
+{
+    if (threshold != quietThresholdDb)
+    {
+        quietThresholdDb = threshold;
+        quietLevel = (float) levelSurelyBelow (threshold);
+    }
+    return quietLevel;
 }
 
 bool ExoCompressor::holdsOnlyQuietTail (int numSamples) const noexcept

@@ -73,6 +73,8 @@ private:
     bool restsOnSilence (int numSamples) const noexcept;
     /** The followers' release over a silent block, in one step, and the reduction it leaves. */
     void decayOnSilence (int numSamples) noexcept;
+    /** levelSurelyBelow() of the threshold, worked out again only when the threshold moves. */
+    float quietLevelFor (float thresholdDb) noexcept;
 
     EnvelopeFollower followerLeft, followerRight;
     float delayedLeft = 0.0f, delayedRight = 0.0f;
@@ -92,6 +94,7 @@ private:
     /** The release coefficient raised to a block's length, kept while both stay the same. */
     double decayCoefficient = -1.0, decayFactor = 1.0;
     int decayLength = 0;
+    float quietThresholdDb = 1.0f, quietLevel = 0.0f;
     std::atomic<float> lastReductionDb { 0.0f };
 
     std::array<float, chunk> inLeft {}, inRight {}, levels {}, gains {};

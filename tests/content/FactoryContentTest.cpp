@@ -231,6 +231,54 @@ TEST (FactoryContent, EveryPresetSoundsTheSameAtEveryBlockSize)
     }
 }
 
+/** Once a note has ended and its sound has fallen under -120 dBFS for good, every effect of every
+    preset soon rests: the idle cost of silence follows within the rack's 20 ms look and the
+    chorus's longest tap (52 ms), not when the tails would have reached exact zero. */
+TEST (FactoryContent, EveryPresetRestsSoonAfterItsSoundFallsUnderTheFloor)
+{
+    testsupport::useFreshContentFolder();
+    const auto banks = library().getChildFile ("Preset Banks");
+    constexpr double rate = 48000.0;
+    constexpr int block = 128, noteBlocks = (int) (0.4 * rate) / block, blocks = (int) (5.4 * rate) / block;
+
+    for (auto& info : factory::presetList())
+    {
+        const auto file = (info.bank.isEmpty() ? banks : banks.getChildFile (info.bank)).getChildFile (info.name + ".808Preset");
+        SCOPED_TRACE (file.getRelativePathFrom (banks).toStdString());
+        ThumpvaultAudioProcessor processor;
+        ASSERT_TRUE (processor.pluginState.loadPreset (file));
+        processor.setRateAndBufferSizeDetails (rate, block);
+        processor.prepareToPlay (rate, block);
+
+        juce::AudioBuffer<float> buffer (2, block);
+        std::vector<float> peaks;
+        std::vector<std::uint64_t> skips;
+        for (int b = 0; b < blocks; ++b)
+        {
+            buffer.clear();
+            juce::MidiBuffer midi;
+            if (b == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 36, (juce::uint8) 100), 0);
+            if (b == noteBlocks)
+                midi.addEvent (juce::MidiMessage::noteOff (1, 36), 0);
+            const auto skippedBefore = processor.effectRack->silentBlocksSkipped;
+            processor.processBlock (buffer, midi);
+            skips.push_back (processor.effectRack->silentBlocksSkipped - skippedBefore);
+            peaks.push_back (juce::jmax (buffer.getMagnitude (0, 0, block), buffer.getMagnitude (1, 0, block)));
+        }
+
+        // At rest every block skips as many effects as the last one did.
+        int quietFrom = blocks, restFrom = blocks;
+        while (quietFrom > noteBlocks && peaks[(size_t) quietFrom - 1] < 1.0e-6f)
+            --quietFrom;
+        while (restFrom > noteBlocks && skips[(size_t) restFrom - 1] == skips.back())
+            --restFrom;
+        ASSERT_LT (quietFrom, blocks - (int) (0.5 * rate) / block) << "still sounding at the end";
+        EXPECT_LE ((restFrom - quietFrom) * block, (int) (0.08 * rate))
+            << "rests " << (restFrom - quietFrom) * block / rate << " s after falling under the floor";
+    }
+}
+
 /** The limiter is a safety net: a preset that leans on it is flattened and changes character
     with the notes played. Each preset stays within a decibel of it on the renderer's demo phrase
     (velocities, legato, a wheel dip), and the level matching the README promises holds. */

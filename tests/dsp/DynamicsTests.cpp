@@ -403,3 +403,34 @@ TEST (ExoCompressor, HardKneeGainsMatchTheDecibelFormula)
         EXPECT_NEAR (lastReduction, std::min ((c.thresholdDb - lastDb) * slope, 0.0), 1.0e-4);
     }
 }
+
+// On silence the followers release a whole block in one step. The next note must find them where
+// the release sample by sample leaves them, whatever the block size, and the meter keeps falling.
+TEST (ExoCompressor, SilentBlocksReleaseAsSampleBySample)
+{
+    const auto wholeOwner = makeCompressor (48000.0, -40.0f, 0.0f, 300.0f);
+    const auto stepsOwner = makeCompressor (48000.0, -40.0f, 0.0f, 300.0f);
+    auto& whole = *wholeOwner;
+    auto& steps = *stepsOwner;
+    reductionTrace (whole, 0.8f, 64);
+    reductionTrace (steps, 0.8f, 64);
+
+    float previous = whole.getLastReductionDecibels();
+    for (int block = 0; block < 40; ++block)
+    {
+        std::vector<float> silence (512, 0.0f), silenceRight (512, 0.0f);
+        whole.process (silence.data(), silenceRight.data(), 512);
+        if (block > 0)
+            EXPECT_EQ (*std::max_element (silence.begin(), silence.end()), 0.0f) << "only the delayed sample sounds";
+        const auto stepped = reductionTrace (steps, 0.0f, 512);
+        EXPECT_NEAR (whole.getLastReductionDecibels(), stepped.back(), 1.0e-4f) << "block " << block;
+        EXPECT_GE (whole.getLastReductionDecibels(), previous);
+        previous = whole.getLastReductionDecibels();
+    }
+    EXPECT_LT (whole.getLastReductionDecibels(), -1.0f) << "still reducing: the followers still hold a level";
+
+    const auto a = reductionTrace (whole, 0.5f, 32);
+    const auto b = reductionTrace (steps, 0.5f, 32);
+    for (size_t i = 0; i < a.size(); ++i)
+        EXPECT_NEAR (a[i], b[i], 1.0e-5f) << "sample " << i << " of the next note";
+}

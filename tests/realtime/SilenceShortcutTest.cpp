@@ -36,7 +36,7 @@ void moveSettingsDuringSilence (ThumpvaultAudioProcessor& p, double seconds)
 }
 
 Render renderNoteSilenceNote (const juce::File& content, double rate, int block, bool shortcut, bool moveSettings = false,
-                              int matrixRows = 8)
+                              int matrixRows = 8, double earlyNote = 0.0)
 {
     auto p = perfstates::makeProcessor (Preset::worstRealistic, content);
     perfstates::routeMatrixRows (*p, matrixRows);
@@ -44,8 +44,11 @@ Render renderNoteSilenceNote (const juce::File& content, double rate, int block,
     p->setRateAndBufferSizeDetails (rate, block);
     p->prepareToPlay (rate, block);
 
-    const std::tuple<double, int, bool> keys[] { { 0.0, 36, true }, { 0.3, 36, false }, { 7.5, 36, true },
-                                                 { 7.8, 36, false }, { 7.9, 43, true }, { 8.1, 43, false } };
+    // An early note lands while tails are ending or the compressor's followers still decay.
+    std::vector<std::tuple<double, int, bool>> keys { { 0.0, 36, true }, { 0.3, 36, false }, { 7.5, 36, true },
+                                                      { 7.8, 36, false }, { 7.9, 43, true }, { 8.1, 43, false } };
+    if (earlyNote > 0.0)
+        keys.insert (keys.begin() + 2, { { earlyNote, 31, true }, { earlyNote + 0.1, 31, false } });
     const auto total = (int) (8.3 * rate) / block * block;
     Render r;
     r.audio.setSize (2, total);
@@ -75,14 +78,16 @@ int tenthOfASecond (double rate) { return (int) (0.1 * rate); }
 TEST_F (SilenceShortcut, NotesAfterSkippedSilenceSoundExactlyAsWithout)
 {
     // Sixteen rows also modulate the compressor's threshold and the high-pass cutoff.
-    struct Case { double rate; int block; bool moveSettings; int rows; };
-    for (const auto c : { Case { 48000.0, 128, false, 8 }, Case { 44100.0, 32, false, 8 }, Case { 96000.0, 512, false, 8 },
-                          Case { 48000.0, 32, true, 8 }, Case { 44100.0, 256, true, 16 } })
+    struct Case { double rate; int block; bool moveSettings; int rows; double earlyNote; };
+    for (const auto c : { Case { 48000.0, 128, false, 8, 0.0 }, Case { 44100.0, 32, false, 8, 0.0 }, Case { 96000.0, 512, false, 8, 0.0 },
+                          Case { 48000.0, 32, true, 8, 0.0 }, Case { 44100.0, 256, true, 16, 0.0 },
+                          Case { 48000.0, 64, false, 8, 0.55 }, Case { 44100.0, 128, false, 8, 0.9 } })
     {
         SCOPED_TRACE (juce::String (c.rate) + " Hz, block " + juce::String (c.block) + ", " + juce::String (c.rows) + " rows"
-                      + (c.moveSettings ? ", settings moved in the silence" : ""));
-        const auto reference = renderNoteSilenceNote (content, c.rate, c.block, false, c.moveSettings, c.rows);
-        const auto shortcut = renderNoteSilenceNote (content, c.rate, c.block, true, c.moveSettings, c.rows);
+                      + (c.moveSettings ? ", settings moved in the silence" : "")
+                      + (c.earlyNote > 0.0 ? ", a note at " + juce::String (c.earlyNote) + " s" : ""));
+        const auto reference = renderNoteSilenceNote (content, c.rate, c.block, false, c.moveSettings, c.rows, c.earlyNote);
+        const auto shortcut = renderNoteSilenceNote (content, c.rate, c.block, true, c.moveSettings, c.rows, c.earlyNote);
         EXPECT_EQ (reference.skipped, 0u);
         // Compressor, equaliser, chorus and low/high-pass all rest for more than the last second.
         EXPECT_GT (shortcut.skipped, (std::uint64_t) (4.0 * c.rate / c.block)) << "the shortcut never engaged";
