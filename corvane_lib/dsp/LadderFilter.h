@@ -177,7 +177,7 @@ public:
         const Lanes limit = Lanes {} + floor;
         Mask loud {};
         for (const auto& stage : state)
-            loud |= (Mask) (! (stage < limit && -limit < stage));
+            loud |= ~((Mask) (stage < limit) & (Mask) (-limit < stage)); // NaN counts as loud
         for (int c = 0; c < numChannels; ++c)
             if (loud[c] != 0)
                 return false;

@@ -343,11 +343,11 @@ int MegaChorus::longestReach() const noexcept
     for (auto* unit : { &slowChorus, &fastChorus })
         longestMs = juce::jmax (longestMs, juce::jmax (unit->depth.getCurrentValue(), unit->depth.getTargetValue()) + unit->offset + 1.0f);
     int longest = 0;
-    for (auto* line : { &lineA, &lineB, &lineC, &slowChorus.left, &slowChorus.right, &slowChorus.centre,
-                        &fastChorus.left, &fastChorus.right, &fastChorus.centre })
+    for (auto* line : linesOf (*this))
         longest = juce::jmax (longest, juce::jmin (line->getSize(), (int) line->msToSamples (longestMs) + 2));
     return longest;
 }
+
 
 bool MegaChorus::rateModulated (int numSamples) const noexcept
 {
@@ -410,8 +410,7 @@ bool MegaChorus::holdsOnlyQuietTail (int) const noexcept
 
 void MegaChorus::endQuietTail() noexcept
 {
-    for (auto* line : { &lineA, &lineB, &lineC, &slowChorus.left, &slowChorus.right, &slowChorus.centre,
-                        &fastChorus.left, &fastChorus.right, &fastChorus.centre })
+    for (auto* line : linesOf (*this))
         line->clearRecent (reach);
     lowLeft = lowRight = 0.0f;
     lastLeft = lastRight = lastCentre = 0.0f;

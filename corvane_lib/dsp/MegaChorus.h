@@ -89,6 +89,13 @@ private:
     /** The furthest back, in samples, any tap can read at the current rate, whatever the settings
         and their modulation: the lines hold nothing older that a tap could hear. */
     int longestReach() const noexcept;
+    /** The main chorus's three lines and both fixed units' three each. */
+    template <typename Chorus>
+    static auto linesOf (Chorus& chorus) noexcept
+    {
+        return std::array { &chorus.lineA, &chorus.lineB, &chorus.lineC, &chorus.slowChorus.left, &chorus.slowChorus.right,
+                            &chorus.slowChorus.centre, &chorus.fastChorus.left, &chorus.fastChorus.right, &chorus.fastChorus.centre };
+    }
     /** The main chorus's LFO rate when it holds still over the block, else a negative value. */
     float steadyRate (int numSamples) const noexcept;
     bool rateModulated (int numSamples) const noexcept;

@@ -178,6 +178,38 @@ TEST (LadderFilter, AnEmptyLadderKeepsSilenceSilentAndStaysEmpty)
     }
 }
 
+// A ringing ladder's tail counts as under a floor only once every stage of every channel is.
+// Emptying the stages leaves the glides where they are.
+TEST (LadderFilter, ATailIsUnderTheFloorOnlyWhenEveryStageIs)
+{
+    corvane::LadderFilter<2> ladder;
+    ladder.prepare (48000.0);
+    ladder.setResonance (0.9f);
+    ladder.setCutoffFrequencyHz (200.0f);
+    float frame[2] { 0.0f, 0.8f }; // only the right channel rings
+    ladder.updateSmoothers();
+    ladder.processFrame (frame);
+    ladder.setCutoffFrequencyHz (2000.0f);
+
+    int samples = 0;
+    while (! ladder.isUnder (1.0e-6f) && samples < 48000 * 5)
+    {
+        float silence[2] {};
+        ladder.updateSmoothers();
+        ladder.processFrame (silence);
+        ++samples;
+    }
+    EXPECT_GT (samples, 100) << "the right channel rang for a while";
+    EXPECT_LT (samples, 48000 * 5);
+    EXPECT_FALSE (ladder.isEmpty()) << "under the floor, not yet 0";
+    EXPECT_FALSE (ladder.isUnder (0.0f));
+
+    ASSERT_TRUE (ladder.isGliding());
+    ladder.emptyStages();
+    EXPECT_TRUE (ladder.isEmpty());
+    EXPECT_TRUE (ladder.isGliding()) << "the cutoff still glides to 2 kHz";
+}
+
 TEST (LadderFilter, ResetEmptiesTheStagesAndEndsTheGlides)
 {
     corvane::LadderFilter<1> ladder, fresh;
