@@ -400,6 +400,7 @@ bool MegaChorus::skipSilence (int numSamples) noexcept
     }
     advanceLFOs (numSamples);
     silentRun = juce::jmin (silentRun + numSamples, 1 << 30);
+    quietRun = juce::jmin (quietRun + numSamples, 1 << 30);
     return true;
 }
 
