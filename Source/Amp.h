@@ -8,14 +8,13 @@
 class Amp : public corvane::AudioComponent
 {
 public:
+    /** Both stages shape each sample on its own: nothing of the sound stays behind. */
     Amp() { remembersSound = false; }
 
     void process (float* left, float* right, int numSamples) override;
     using corvane::AudioComponent::process;
     bool skipSilence (int numSamples) noexcept override;
     bool passesUnchanged (int numSamples) noexcept override;
-    /** Both stages shape each sample on its own: nothing of the sound stays behind. */
-    bool holdsOnlyQuietTail (int) const noexcept override { return true; }
 
     /** Both stages take the rate; the amp's own field stays. */
     void setSampleRate (double newSampleRate) override;

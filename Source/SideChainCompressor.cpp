@@ -55,7 +55,7 @@ CORVANE_VECTOR_CLONES void SideChainCompressor::process (float* left, float* rig
     }
 
     const auto threshold = thresholdDb.load (std::memory_order_relaxed);
-    const auto slope = (float) (1.0 - 1.0 / (double) juce::jlimit (1.0f, 40.0f, ratio));
+    const auto slope = corvane::kneeSlope (ratio);
     const auto quiet = (float) corvane::levelSurelyBelow (threshold);
     float reduction = 0.0f;
 

@@ -38,9 +38,9 @@ public:
         silence. It has then done what either would, and the block needs neither. The default
         says no. */
     virtual bool passesUnchanged (int numSamples) noexcept;
-    /** Asked when a rack's block came in silent and goes out under quietFloor: true when every
-        memory of sound the component holds lies under the floor too, or it holds none. The
-        default says no, which keeps every tail. */
+    /** Asked when a rack's block came in silent and goes out under quietFloor, of a component
+        that remembers sound: true when every memory of sound it holds lies under the floor too.
+        The default says no, which keeps every tail. */
     virtual bool holdsOnlyQuietTail (int numSamples) const noexcept;
     /** Empties those memories, so that silence can skip the component from the next block on;
         called only once every component of the rack holds only a quiet tail. What a later note

@@ -104,7 +104,8 @@ bool EffectRack::endQuietTails (int numSamples) noexcept
     // All or none: an effect still sounding further on would hear any one tail's end, and might
     // make it louder than the floor.
     bool quiet = true;
-    forEachInOrder ([&quiet, numSamples] (AudioComponent& e) { quiet = quiet && e.holdsOnlyQuietTail (numSamples); });
+    forEachInOrder ([&quiet, numSamples] (AudioComponent& e)
+                    { quiet = quiet && (! e.remembersSound || e.holdsOnlyQuietTail (numSamples)); });
     if (! quiet)
         return false;
     forEachInOrder ([] (AudioComponent& e) { e.endQuietTail(); });
@@ -134,9 +135,8 @@ void EffectRack::setSampleRate (double newSampleRate)
 
 void EffectRack::setQuietWindow (double rate) noexcept
 {
-    // Half a period of 25 Hz, the lowest a bass tail rings at here.
     if (isUsableRate (rate))
-        quietWindow = juce::jmax (1, (int) (0.02 * rate));
+        quietWindow = quietWindowAt (rate);
 }
 
 bool EffectRack::setEffectEnabled (const juce::String& effectName, bool shouldBeEnabled)

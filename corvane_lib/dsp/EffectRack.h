@@ -52,12 +52,14 @@ protected:
     /** When every effect holds only a tail under the floor, ends them all. */
     bool endQuietTails (int numSamples) noexcept;
     void setQuietWindow (double rate) noexcept;
+    /** Half a period of 25 Hz, the lowest a bass tail rings at here. */
+    static int quietWindowAt (double rate) noexcept { return juce::jmax (1, (int) (0.02 * rate)); }
 
     int numEffects = 0;
     bool lastBlockSilent = false;
     /** Samples in a row that came in silent and went out under the floor while some effect on
         could still hold sound, and how many it takes before the tails may end: 20 ms. */
-    int quietRun = 0, quietWindow = 882;
+    int quietRun = 0, quietWindow = quietWindowAt (sampleRate);
     juce::OwnedArray<AudioComponent> effects;
 };
 

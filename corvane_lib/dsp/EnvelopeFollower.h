@@ -38,8 +38,7 @@ struct EnvelopeFollower
     {
         const double c = x > value ? attackCoefficient : releaseCoefficient;
         value = x + (value - x) * c;
-        if (value < 1.0e-30)
-            value = 0.0;
+        flushTiny();
         return value;
     }
 
@@ -49,6 +48,11 @@ struct EnvelopeFollower
     void decayBy (double factor) noexcept
     {
         value *= factor;
+        flushTiny();
+    }
+
+    void flushTiny() noexcept
+    {
         if (value < 1.0e-30)
             value = 0.0;
     }
@@ -69,6 +73,12 @@ struct EnvelopeFollower
 inline double levelSurelyBelow (double thresholdDb) noexcept
 {
     return 0.999 * std::pow (10.0, thresholdDb / 20.0);
+}
+
+/** The share of the level over the threshold that a ratio takes away; ratios are held to 1 … 40. */
+inline float kneeSlope (double ratio) noexcept
+{
+    return (float) (1.0 - 1.0 / juce::jlimit (1.0, 40.0, ratio));
 }
 
 /** A hard knee's reduction in dB (0 or negative) for a follower level; a level of 0 counts as

@@ -169,7 +169,7 @@ CORVANE_VECTOR_CLONES float ExoCompressor::computeGains (int n, int offset, cons
 {
     if (! settings.threshold.isActive() && ! settings.ratioAmount.isActive())
     {
-        const auto slope = (float) (1.0 - 1.0 / juce::jlimit (1.0, 40.0, (double) settings.ratio));
+        const auto slope = kneeSlope (settings.ratio);
         return hardKneeGains (levels.data(), gains.data(), n, settings.thresholdDb, slope, (float) settings.quiet);
     }
 
@@ -182,7 +182,7 @@ CORVANE_VECTOR_CLONES float ExoCompressor::computeGains (int n, int offset, cons
         const float threshold = settings.thresholdDb + 46.0f * settings.threshold[at];
         const float level = levels[(size_t) i];
         const bool below = ! settings.threshold.isActive() && level < (float) settings.quiet;
-        reduction = below ? 0.0f : hardKneeReductionDecibels (level, threshold, (float) (1.0 - 1.0 / r));
+        reduction = below ? 0.0f : hardKneeReductionDecibels (level, threshold, kneeSlope (r));
         gains[(size_t) i] = below ? 1.0f : reductionGain (reduction);
     }
     return reduction;
@@ -251,11 +251,11 @@ void ExoCompressor::decayOnSilence (int numSamples) noexcept
     for (auto* follower : { &followerLeft, &followerRight })
         follower->decayBy (decayFactor);
 
-    const auto level = (float) (0.5 * (followerLeft.value + followerRight.value));
+    const auto level = followedLevel();
     const float threshold = thresholdDb.load (std::memory_order_relaxed);
     float reduction = 0.0f;
     if (! (level < quietLevelFor (threshold)))
-        reduction = hardKneeReductionDecibels (level, threshold, (float) (1.0 - 1.0 / juce::jlimit (1.0, 40.0, (double) ratio.load (std::memory_order_relaxed))));
+        reduction = hardKneeReductionDecibels (level, threshold, kneeSlope (ratio.load (std::memory_order_relaxed)));
     lastReductionDb.store (reduction, std::memory_order_relaxed);
 }
 
@@ -273,9 +273,8 @@ bool ExoCompressor::holdsOnlyQuietTail (int numSamples) const noexcept
 {
     // While it still reduces, its gain will rise again, and with it whatever tail reaches it from
     // the effects before; so a tail counts as quiet only once the gain is back at 1.
-    const auto level = (float) (0.5 * (followerLeft.value + followerRight.value));
     return std::abs (delayedLeft) < quietFloor && std::abs (delayedRight) < quietFloor
-           && level < (float) levelSurelyBelow (thresholdDb.load (std::memory_order_relaxed))
+           && followedLevel() < (float) levelSurelyBelow (thresholdDb.load (std::memory_order_relaxed))
            && staysAtZero (modulationMatrix, thresholdDestination, numSamples);
 }
 

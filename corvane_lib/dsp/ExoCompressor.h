@@ -73,6 +73,8 @@ private:
     bool restsOnSilence (int numSamples) const noexcept;
     /** The followers' release over a silent block, in one step, and the reduction it leaves. */
     void decayOnSilence (int numSamples) noexcept;
+    /** The level the gain follows: the mean of the two channels' followers. */
+    float followedLevel() const noexcept { return (float) (0.5 * (followerLeft.value + followerRight.value)); }
     /** levelSurelyBelow() of the threshold, worked out again only when the threshold moves. */
     float quietLevelFor (float thresholdDb) noexcept;
 

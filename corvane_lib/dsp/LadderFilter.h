@@ -160,28 +160,20 @@ public:
     bool isEmpty() const noexcept
     {
         // All stages in one set of lane compares: the common answer needs every stage anyway.
-        using Mask = std::int32_t __attribute__ ((vector_size (sizeof (Lanes))));
         Mask nonZero {};
         for (const auto& stage : state)
             nonZero |= (Mask) (stage != Lanes {});
-        for (int c = 0; c < numChannels; ++c)
-            if (nonZero[c] != 0)
-                return false;
-        return true;
+        return noChannelIn (nonZero);
     }
 
     /** True when every stage of every channel lies strictly under the floor in magnitude. */
     bool isUnder (float floor) const noexcept
     {
-        using Mask = std::int32_t __attribute__ ((vector_size (sizeof (Lanes))));
         const Lanes limit = Lanes {} + floor;
         Mask loud {};
         for (const auto& stage : state)
             loud |= ~((Mask) (stage < limit) & (Mask) (-limit < stage)); // NaN counts as loud
-        for (int c = 0; c < numChannels; ++c)
-            if (loud[c] != 0)
-                return false;
-        return true;
+        return noChannelIn (loud);
     }
 
     /** Empties the stages; unlike reset() the glides go on where they are. */
@@ -276,6 +268,18 @@ public:
     }
 
 private:
+    /** One lane test per channel, all-ones where it held. */
+    using Mask = std::int32_t __attribute__ ((vector_size (sizeof (Lanes))));
+
+    /** No channel in use has its lane set; the lanes past the channels are ignored. */
+    static bool noChannelIn (Mask lanes) noexcept
+    {
+        for (int c = 0; c < numChannels; ++c)
+            if (lanes[c] != 0)
+                return false;
+        return true;
+    }
+
     /** What one step reads besides the stages: the coefficients of this sample (b0 … b0⁴ as
         p1 … p4) and the fixed settings. Floats for one ladder, Lanes for a pair side by side. */
     template <typename Setting>

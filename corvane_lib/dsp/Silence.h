@@ -5,17 +5,22 @@
 
 namespace corvane
 {
+/** A sample's magnitude as its bit pattern: magnitudes order like their bit patterns, with
+    infinity and NaN above every finite value, and ±0 give 0. */
+inline std::uint32_t magnitudeBits (float sample) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &sample, sizeof (bits));
+    return bits & 0x7fffffffu;
+}
+
 /** True when every sample is +0 or −0. NaN and denormals count as sound. Branch free over the
     samples, so it runs as vector code. */
 inline bool isSilent (const float* samples, int numSamples) noexcept
 {
     std::uint32_t any = 0;
     for (int i = 0; i < numSamples; ++i)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, samples + i, sizeof (bits));
-        any |= bits & 0x7fffffffu;
-    }
+        any |= magnitudeBits (samples[i]);
     return any == 0;
 }
 
@@ -24,16 +29,13 @@ inline bool isSilent (const float* left, const float* right, int numSamples) noe
     return isSilent (left, numSamples) && isSilent (right, numSamples);
 }
 
-/** The largest magnitude among the samples as its bit pattern: magnitudes order like their bit
-    patterns, with infinity and NaN above every finite value. 0 means silence. */
+/** The largest magnitude among the samples, as magnitudeBits() gives it; 0 means silence. */
 inline std::uint32_t loudestMagnitude (const float* samples, int numSamples) noexcept
 {
     std::uint32_t loudest = 0;
     for (int i = 0; i < numSamples; ++i)
     {
-        std::uint32_t bits;
-        std::memcpy (&bits, samples + i, sizeof (bits));
-        bits &= 0x7fffffffu;
+        const auto bits = magnitudeBits (samples[i]);
         loudest = bits > loudest ? bits : loudest;
     }
     return loudest;
@@ -43,14 +45,6 @@ inline std::uint32_t loudestMagnitude (const float* left, const float* right, in
 {
     const auto l = loudestMagnitude (left, numSamples), r = loudestMagnitude (right, numSamples);
     return l > r ? l : r;
-}
-
-/** A positive magnitude as loudestMagnitude() gives it, to compare with. */
-inline std::uint32_t magnitudeBits (float magnitude) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &magnitude, sizeof (bits));
-    return bits & 0x7fffffffu;
 }
 
 /** True when every sample of both channels lies strictly under a positive floor in magnitude;

@@ -179,7 +179,6 @@ struct Louder : Scale
 {
     explicit Louder (float g) : Scale (g) { remembersSound = false; }
     bool skipSilence (int) noexcept override { return true; }
-    bool holdsOnlyQuietTail (int) const noexcept override { return true; }
 };
 
 /** An impulse into the rack, then silence in blocks of one size; the left output. */
