@@ -60,45 +60,97 @@ bool TransientPlayback::hasEnded() const noexcept
     return ! readFrame (sourceFor (currentZoneNote), position, true, left, right);
 }
 
-bool TransientPlayback::readFrame (const Wave* src, double& pos, bool allowLoop, float& left, float& right) const noexcept
+TransientPlayback::Span TransientPlayback::spanOf (const Wave* src, bool allowLoop) const noexcept
 {
-    left = right = 0.0f;
-    if (src == nullptr || src->buffer == nullptr || ! (pos >= 0.0))
-        return false;
+    Span span;
+    if (src == nullptr || src->buffer == nullptr)
+        return span;
 
     const auto& audio = *src->buffer;
     const int length = juce::jmin (src->length, audio.getNumSamples());
     if (length < 1)
-        return false;
+        return span;
 
     // Zones never loop; a single file loops between its markers, kept inside the audio.
     const bool isZone = src != currentWave;
-    const int end = isZone ? length : juce::jlimit (1, length, src->loopEnd);
-    const int loopStart = juce::jlimit (0, end - 1, src->loopStart);
-    const bool looping = allowLoop && loop && ! isZone;
+    span.left = audio.getReadPointer (0);
+    span.right = audio.getReadPointer (juce::jmin (1, audio.getNumChannels() - 1));
+    span.end = isZone ? length : juce::jlimit (1, length, src->loopEnd);
+    span.loopStart = juce::jlimit (0, span.end - 1, src->loopStart);
+    span.looping = allowLoop && loop && ! isZone;
+    return span;
+}
 
-    if (pos >= end)
+bool TransientPlayback::readFrame (const Wave* src, double& pos, bool allowLoop, float& left, float& right) const noexcept
+{
+    left = right = 0.0f;
+    if (! (pos >= 0.0))
+        return false;
+    const auto span = spanOf (src, allowLoop);
+    if (span.left == nullptr)
+        return false;
+
+    if (pos >= span.end)
     {
-        if (! looping)
+        if (! span.looping)
             return false;
-        pos = loopStart + std::fmod (pos - end, (double) (end - loopStart));
+        pos = span.loopStart + std::fmod (pos - span.end, (double) (span.end - span.loopStart));
     }
 
     const int i = (int) pos;
     const auto f = (float) (pos - i);
-    const int j = i + 1 < end ? i + 1 : (looping ? loopStart : -1);
+    const int j = i + 1 < span.end ? i + 1 : (span.looping ? span.loopStart : -1);
 
-    auto frame = [&] (int channel)
+    auto frame = [&] (const float* d)
     {
-        const float* d = audio.getReadPointer (juce::jmin (channel, audio.getNumChannels() - 1));
         const float a = d[i];
         const float b = j >= 0 ? d[j] : 0.0f;
         return a + (b - a) * f;
     };
 
-    left = frame (0);
-    right = frame (1);
+    left = frame (span.left);
+    right = frame (span.right);
     return true;
+}
+
+void TransientPlayback::setSpeedFor (double targetPitch) noexcept
+{
+    // The pitch mostly holds from sample to sample; exp2 only runs when it moves.
+    if (targetPitch != speedPitch || hostSampleRate != speedRate)
+    {
+        speedPitch = targetPitch;
+        speedRate = hostSampleRate;
+        speed = corvane::noteToHz (targetPitch) / (0.5 * hostSampleRate);
+    }
+}
+
+int TransientPlayback::readSteady (double targetPitch, float* left, float* right, int numFrames) noexcept
+{
+    if (currentWave == nullptr || currentWave->loading.load() || fadeActive
+        || (retriggerFlag != nullptr && *retriggerFlag) || ! (playPosition >= 0.0))
+        return 0;
+    const auto span = spanOf (sourceFor (currentZoneNote), true);
+    if (span.left == nullptr)
+        return 0;
+
+    setSpeedFor (targetPitch);
+    const double increment = rootRatio * speed;
+    lastIncrement = increment;
+
+    // Frames whose right neighbour lies inside the audio: no loop turn, no end.
+    const double lastInside = span.end - 1;
+    double pos = playPosition;
+    int n = 0;
+    for (; n < numFrames && pos < lastInside; ++n)
+    {
+        const int i = (int) pos;
+        const auto f = (float) (pos - i);
+        left[n] = span.left[i] + (span.left[i + 1] - span.left[i]) * f;
+        right[n] = span.right[i] + (span.right[i + 1] - span.right[i]) * f;
+        pos += increment;
+    }
+    playPosition = pos;
+    return n;
 }
 
 void TransientPlayback::read (double targetPitch, float& left, float& right) noexcept
@@ -107,13 +159,7 @@ void TransientPlayback::read (double targetPitch, float& left, float& right) noe
     if (currentWave == nullptr || currentWave->loading.load())
         return;
 
-    // The pitch mostly holds from sample to sample; exp2 only runs when it moves.
-    if (targetPitch != speedPitch || hostSampleRate != speedRate)
-    {
-        speedPitch = targetPitch;
-        speedRate = hostSampleRate;
-        speed = corvane::noteToHz (targetPitch) / (0.5 * hostSampleRate);
-    }
+    setSpeedFor (targetPitch);
     const double increment = rootRatio * speed;
 
     const bool retrigger = retriggerFlag != nullptr && *retriggerFlag;

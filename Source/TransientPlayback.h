@@ -24,6 +24,11 @@ struct TransientPlayback
     /** Reads one frame at the given target pitch (semitones) and advances. */
     void read (double targetPitch, float& left, float& right) noexcept;
 
+    /** Reads up to numFrames frames at one target pitch while nothing but the read position
+        moves: no crossfade, no loop turn, no end of the audio in reach. Returns how many it read,
+        exactly as that many read() calls would have; 0 leaves the rest to read(). */
+    int readSteady (double targetPitch, float* left, float* right, int numFrames) noexcept;
+
     /** True when read() would give silence and change nothing: no sample, or the one-shot read
         has run past its end with no crossfade pending. Holds until the next note. */
     bool hasEnded() const noexcept;
@@ -58,6 +63,16 @@ struct TransientPlayback
     double lastPublishedPosition = -1.0;
 
 private:
+    /** The playable stretch of a sample: its channels, where it ends and where a loop restarts. */
+    struct Span
+    {
+        const float* left = nullptr;
+        const float* right = nullptr;
+        int end = 0, loopStart = 0;
+        bool looping = false;
+    };
+    Span spanOf (const Wave* src, bool allowLoop) const noexcept;
+    void setSpeedFor (double targetPitch) noexcept;
     /** Reads src at pos; false when pos lies outside the audio (the read has ended). */
     bool readFrame (const Wave* src, double& pos, bool allowLoop, float& left, float& right) const noexcept;
     const Wave* sourceFor (int zoneNote) const noexcept;

@@ -559,14 +559,31 @@ void Voice808::renderTransientLayer (int begin, int end) noexcept
     const double rootNote = transient.currentWave != nullptr ? transient.currentWave->rootNote : 60.0;
 
     markWritten (transientPair, end);
+    const auto pitchAt = [&] (int i)
+    { return 12.0 * modPitch[i] + transientPitch + (transient.followPitch ? (double) notePitch[i] : rootNote); };
+
+    // The reads go a run at a time while the pitch holds; crossfades, loop turns and the end
+    // of the audio take the sample-by-sample read.
+    for (int i = begin; i < end;)
+    {
+        const double pitch = pitchAt (i);
+        int run = 1;
+        while (i + run < end && pitchAt (i + run) == pitch)
+            ++run;
+        const int steady = transient.readSteady (pitch, outLeft + i, outRight + i, run);
+        if (steady > 0)
+        {
+            i += steady;
+            continue;
+        }
+        transient.read (pitch, outLeft[i], outRight[i]);
+        ++i;
+    }
+
     for (int i = begin; i < end; ++i)
     {
         const float gain = clampGain (transientGain.getNextValue() + modGain[i]);
-        const double playPitch = 12.0 * modPitch[i] + transientPitch
-                               + (transient.followPitch ? (double) notePitch[i] : rootNote);
-        float left = 0.0f, right = 0.0f;
-        transient.read (playPitch, left, right);
-
+        float left = outLeft[i], right = outRight[i];
         const float drive = transientDrive.getNextValue() + modDrive[i];
         if (drive > 1.0f)
         {

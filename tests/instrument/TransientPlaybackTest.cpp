@@ -67,3 +67,72 @@ TEST (TransientPlayback, RestartCrossfadesTheRunningReadIntoTheNewOne)
     }
     folder.deleteRecursively();
 }
+
+/** The voice reads a run at a time while the pitch holds and falls back to single reads at
+    loop turns, the end, a pitch change and a crossfade. Run reads of any length must give the
+    samples and positions that single reads give, bit for bit. */
+TEST (TransientPlayback, RunReadsMatchSingleReadsExactly)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("transient", "", false);
+    folder.createDirectory();
+    Wave wave;
+    ASSERT_TRUE (wave.loadFileNow (writeSample (folder, "tone", 0.1, tone, rate)));
+    const int length = wave.length;
+
+    struct Case { bool loop; int loopStart, loopEnd; double pitchOffset; int runLength; const char* what; };
+    for (auto c : { Case { false, 0, length, 0.0, 64, "one-shot at the root, to its end" },
+                    Case { false, 0, length, 7.31, 37, "one-shot off the root" },
+                    Case { true, 500, 1700, -5.2, 128, "loop between markers" },
+                    Case { true, 0, length, 12.0, 1, "whole-file loop, runs of one" } })
+    {
+        SCOPED_TRACE (c.what);
+        wave.loopStart = c.loopStart;
+        wave.loopEnd = c.loopEnd;
+
+        bool retriggerA = false, retriggerB = false;
+        TransientPlayback single, runs;
+        for (auto [p, flag] : { std::pair { &single, &retriggerA }, std::pair { &runs, &retriggerB } })
+        {
+            p->currentWave = &wave;
+            p->retriggerFlag = flag;
+            p->loop = c.loop;
+            p->prepare (rate);
+            p->noteChanged (60);
+            p->restart();
+        }
+
+        constexpr int total = 9000, pitchChangeAt = 1500, restartAt = 3000;
+        std::vector<float> left (total), right (total);
+        const auto pitchAt = [&] (int i) { return wave.rootNote + c.pitchOffset + (i >= pitchChangeAt ? 0.5 : 0.0); };
+        for (int i = 0; i < total;)
+        {
+            if (i == restartAt)
+                retriggerB = true;
+            int run = std::min ({ c.runLength, total - i, i < restartAt ? restartAt - i : total,
+                                  i < pitchChangeAt ? pitchChangeAt - i : total });
+            const int read = runs.readSteady (pitchAt (i), left.data() + i, right.data() + i, run);
+            if (read > 0)
+            {
+                i += read;
+                continue;
+            }
+            runs.read (pitchAt (i), left[(size_t) i], right[(size_t) i]);
+            ++i;
+        }
+
+        int steadyFrames = 0;
+        for (int i = 0; i < total; ++i)
+        {
+            if (i == restartAt)
+                retriggerA = true;
+            float l = 0.0f, r = 0.0f;
+            single.read (pitchAt (i), l, r);
+            ASSERT_EQ (l, left[(size_t) i]) << "frame " << i;
+            ASSERT_EQ (r, right[(size_t) i]) << "frame " << i;
+            steadyFrames += l != 0.0f ? 1 : 0;
+        }
+        EXPECT_EQ (single.playPosition, runs.playPosition);
+        EXPECT_GT (steadyFrames, 1000) << "the read went somewhere";
+    }
+    folder.deleteRecursively();
+}
