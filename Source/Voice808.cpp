@@ -4,6 +4,7 @@
 #include "corvane_lib/dsp/LFOTiming.h"
 #include "corvane_lib/dsp/Conversions.h"
 #include "corvane_lib/dsp/FastMath.h"
+#include "corvane_lib/dsp/VectorClones.h"
 #include "corvane_lib/dsp/Wavetable.h"
 
 #include <algorithm>
@@ -595,7 +596,7 @@ void Voice808::renderTransientLayer (int begin, int end) noexcept
     }
 }
 
-void Voice808::prepareFilterCutoffs (int begin, int end) noexcept
+CORVANE_VECTOR_CLONES void Voice808::prepareFilterCutoffs (int begin, int end) noexcept
 {
     // The envelope and the amount's ramp run sample by sample; the exponentials of the cutoffs
     // they give depend on nothing else, so they run as one vector pass.
@@ -649,13 +650,21 @@ void Voice808::applyFilterControls (float hz, float transform, float resonanceOf
     }
 }
 
-float Voice808::nextOscillatorSample (corvane::WavetableOscillator& osc, float& tunedNote, Ramp& gainRamp,
-                                      float octave, float gainOffset, float octaveOffset, float pitch,
-                                      float velocity) noexcept
+void Voice808::renderOscillator (corvane::WavetableOscillator& osc, float& tunedNote, float octave,
+                                 const corvane::ModulationInput& octaveOffset, const float* pitch, float* out,
+                                 int begin, int end) noexcept
 {
-    const float gain = clampGain (gainRamp.getNextValue() + gainOffset);
-    tune (osc, tunedNote, pitch + 12.0f * octaveOffset + octave);
-    return gain * velocity * osc.process();
+    const auto noteAt = [&] (int i) { return pitch[i] + 12.0f * octaveOffset[i] + octave; };
+    for (int i = begin; i < end;)
+    {
+        const float note = noteAt (i);
+        int run = 1;
+        while (i + run < end && noteAt (i + run) == note)
+            ++run;
+        tune (osc, tunedNote, note);
+        osc.processRun (out + i, run);
+        i += run;
+    }
 }
 
 void Voice808::renderOscillatorLayer (int begin, int end) noexcept
@@ -677,23 +686,28 @@ void Voice808::renderOscillatorLayer (int begin, int end) noexcept
     prepareFilterCutoffs (begin, end);
     const auto* cutoffAt = buffer (filterCutoffBuf);
     const auto* transformAt = buffer (filterTransformBuf);
-
-    std::optional<corvane::WavetableOscillator::BlockRead> osc1Table, osc2Table;
-    if (osc1On)
-        osc1Table.emplace (osc1);
-    if (osc2On)
-        osc2Table.emplace (osc2);
     markWritten (oscPair, end);
+
+    // The two oscillators first, each into one channel of the layer's pair; the filter then
+    // reads both and writes its output over them.
+    if (osc1On)
+    {
+        const corvane::WavetableOscillator::BlockRead table (osc1);
+        renderOscillator (osc1, osc1Tuned, osc1Octave, modOsc1Octave, layerPitch, outLeft, begin, end);
+    }
+    if (osc2On)
+    {
+        const corvane::WavetableOscillator::BlockRead table (osc2);
+        renderOscillator (osc2, osc2Tuned, osc2Octave, modOsc2Octave, layerPitch, outRight, begin, end);
+    }
 
     for (int i = begin; i < end; ++i)
     {
         float mixed = 0.0f;
         if (osc1On)
-            mixed += nextOscillatorSample (osc1, osc1Tuned, osc1Gain, osc1Octave, modOsc1Gain[i], modOsc1Octave[i],
-                                           layerPitch[i], velocity[i]);
+            mixed += clampGain (osc1Gain.getNextValue() + modOsc1Gain[i]) * velocity[i] * outLeft[i];
         if (osc2On)
-            mixed += nextOscillatorSample (osc2, osc2Tuned, osc2Gain, osc2Octave, modOsc2Gain[i], modOsc2Octave[i],
-                                           layerPitch[i], velocity[i]);
+            mixed += clampGain (osc2Gain.getNextValue() + modOsc2Gain[i]) * velocity[i] * outRight[i];
 
         applyFilterControls (cutoffAt[i], transformAt[i], modResonance[i], modDrive[i]);
 

@@ -159,9 +159,9 @@ private:
     void renderVelocityAndLayerPitch (int begin, int end) noexcept;
     void renderTransientLayer (int begin, int end) noexcept;
     void renderOscillatorLayer (int begin, int end) noexcept;
-    /** Moves the ladder to the modulated cutoff, resonance and drive, touching only what changed. */
     /** The filter's cutoff in hertz and its ladder transform for each sample, into their buffers. */
     void prepareFilterCutoffs (int begin, int end) noexcept;
+    /** Moves the ladder to the modulated cutoff, resonance and drive, touching only what changed. */
     void applyFilterControls (float hz, float transform, float resonanceOffset, float driveOffset) noexcept;
     void renderSubLayer (int begin, int end) noexcept;
     void mixAndRoute (juce::AudioBuffer<float>& output, int begin, int end) noexcept;
@@ -175,10 +175,11 @@ private:
         }
     }
     void forgetTuning() noexcept;
-    /** One sample of an audio oscillator at its modulated gain and octave. */
-    static float nextOscillatorSample (corvane::WavetableOscillator& osc, float& tunedNote, Ramp& gainRamp,
-                                       float octave, float gainOffset, float octaveOffset, float pitch,
-                                       float velocity) noexcept;
+    /** An audio oscillator's samples at its modulated octave, before its gain: a run at a time
+        while the note holds. */
+    static void renderOscillator (corvane::WavetableOscillator& osc, float& tunedNote, float octave,
+                                  const corvane::ModulationInput& octaveOffset, const float* pitch, float* out,
+                                  int begin, int end) noexcept;
 
     corvane::PluginState& state;
     TransientPlayback& transient;

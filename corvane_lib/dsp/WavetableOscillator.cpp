@@ -1,5 +1,7 @@
 #include "WavetableOscillator.h"
 
+#include "VectorClones.h"
+
 namespace corvane
 {
 WavetableOscillator::WavetableOscillator()
@@ -182,10 +184,8 @@ bool WavetableOscillator::readTable (const float* d, int n, const Wavetable::Ban
     return true;
 }
 
-double WavetableOscillator::mappedValue (const float* d, int n, const Wavetable::BandLimitedLevels& levels,
-                                         double atPhase, bool asBipolar) noexcept
+double WavetableOscillator::bandValue (const Band& b, double atPhase, bool asBipolar) noexcept
 {
-    const auto& b = bandFor (d, n, levels);
     double v = 0.0;
     if (b.plainer == nullptr && b.richerWeight == 1.0)
     {
@@ -204,6 +204,73 @@ double WavetableOscillator::mappedValue (const float* d, int n, const Wavetable:
         v = 0.0;
 
     return asBipolar ? v : (v + 1.0) * 0.5;
+}
+
+double WavetableOscillator::mappedValue (const float* d, int n, const Wavetable::BandLimitedLevels& levels,
+                                         double atPhase, bool asBipolar) noexcept
+{
+    return bandValue (bandFor (d, n, levels), atPhase, asBipolar);
+}
+
+CORVANE_VECTOR_CLONES void WavetableOscillator::bandValues (const Band& b, const double* phases, double* values, int n,
+                                                            bool asBipolar) noexcept
+{
+    // bandValue() for many phases, its branches taken once for all of them.
+    if (b.plainer == nullptr && b.richerWeight == 1.0)
+    {
+        if (b.richer != nullptr)
+            for (int k = 0; k < n; ++k)
+                values[k] = interpolate (b.richer, b.richerSize, phases[k]);
+        else
+            std::fill (values, values + n, 0.0);
+    }
+    else
+    {
+        const double richerWeight = b.richerWeight, plainerWeight = 1.0 - b.richerWeight;
+        if (b.richer != nullptr)
+            for (int k = 0; k < n; ++k)
+                values[k] = richerWeight * interpolate (b.richer, b.richerSize, phases[k]);
+        else
+            std::fill (values, values + n, 0.0);
+        if (b.plainer != nullptr)
+            for (int k = 0; k < n; ++k)
+                values[k] += plainerWeight * interpolate (b.plainer, b.plainerSize, phases[k]);
+    }
+
+    for (int k = 0; k < n; ++k)
+    {
+        const double v = std::abs (values[k]) < 1.0e-20 ? 0.0 : values[k];
+        values[k] = asBipolar ? v : (v + 1.0) * 0.5;
+    }
+}
+
+void WavetableOscillator::processRun (float* out, int numSamples) noexcept
+{
+    if (heldData == nullptr || heldSize < 2)
+    {
+        for (int k = 0; k < numSamples; ++k)
+            out[k] = process();
+        return;
+    }
+
+    // One pitch and one table for the whole run: the band is looked up once, and the phases
+    // and the reads run as vector passes, giving exactly what sample-by-sample steps give.
+    lastIndex = heldSize - 1;
+    const Band b = bandFor (heldData, heldSize, *heldLevels);
+    constexpr int stretch = 64;
+    double phases[stretch], values[stretch];
+    for (int start = 0; start < numSamples; start += stretch)
+    {
+        const int n = std::min (stretch, numSamples - start);
+        phase = stepPhases (phase, increment, phases, n);
+        bandValues (b, phases, values, n, bipolar);
+        if (outputGain.isSmoothing())
+            for (int k = 0; k < n; ++k)
+                out[start + k] = (float) (values[k] * outputGain.getNextValue());
+        else
+            for (int k = 0; k < n; ++k)
+                out[start + k] = (float) (values[k] * outputGain.getTargetValue());
+    }
 }
 
 float WavetableOscillator::process()

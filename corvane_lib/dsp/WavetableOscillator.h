@@ -21,6 +21,9 @@ public:
 
     using Oscillator::process;
     float process() override;
+    /** numSamples samples at the current pitch, as many process() calls would give them; fastest
+        inside a BlockRead. */
+    void processRun (float* out, int numSamples) noexcept;
     /** Also restarts the 50 ms output-gain ramp at its target. */
     void setSampleRate (double newSampleRate) override;
 
@@ -96,6 +99,9 @@ private:
     /** The table's value at a phase, mapped to a polarity (size must be 2 or more). */
     double mappedValue (const float* data, int size, const Wavetable::BandLimitedLevels& levels, double atPhase,
                         bool asBipolar) noexcept;
+    /** A band's value at a phase, mapped to a polarity. */
+    static double bandValue (const Band& band, double atPhase, bool asBipolar) noexcept;
+    static void bandValues (const Band& band, const double* phases, double* values, int n, bool asBipolar) noexcept;
     /** The versions for the current increment; recomputed only when the pitch or table moved. */
     const Band& bandFor (const float* data, int size, const Wavetable::BandLimitedLevels& levels) noexcept;
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -365,6 +366,52 @@ TEST (BandLimitedCopy, KeepsOnlyHarmonicsBelowNyquistForTheNote)
     };
     EXPECT_LT (aliasLevel (saw), 1e-4);
     EXPECT_LT (aliasLevel (limited), 1e-4);
+}
+
+/** The voice reads its oscillators a run at a time; every band (the table itself, a blend of two
+    band-limited versions, nothing above Nyquist), both polarities, a moving output gain and a read
+    outside a block's held table must give what single reads give, bit for bit. */
+TEST (BandLimitedCopy, RunReadsMatchSingleReadsExactly)
+{
+    const auto saw = testsupport::sawCycle (2048);
+    corvane::Wavetable table ("osc1Wave");
+    table.updateTableWithWaveform (saw.data(), 2048);
+
+    struct Case { double hz; bool bipolar, held; int run; const char* what; };
+    for (auto c : { Case { 55.0, true, true, 128, "low note, the table itself" },
+                    Case { 3100.0, true, true, 61, "high note, two versions blended" },
+                    Case { 7000.0, false, true, 200, "unipolar, blended" },
+                    Case { 30000.0, true, true, 64, "above Nyquist" },
+                    Case { 440.0, true, false, 33, "no held table" } })
+    {
+        SCOPED_TRACE (c.what);
+        corvane::WavetableOscillator single, runs;
+        for (auto* o : { &single, &runs })
+        {
+            o->setWavetable (&table);
+            o->bipolar = c.bipolar;
+            o->setSampleRate (48000.0);
+            o->setFrequency (c.hz);
+            o->setOutputGain (0.25f); // ramps over the first 50 ms
+        }
+
+        std::vector<float> out (6000);
+        for (int i = 0; i < (int) out.size(); i += c.run)
+        {
+            std::optional<corvane::WavetableOscillator::BlockRead> held;
+            if (c.held)
+                held.emplace (runs);
+            runs.processRun (out.data() + i, std::min (c.run, (int) out.size() - i));
+        }
+        bool anySound = false;
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            const float expected = single.process();
+            ASSERT_EQ (out[i], expected) << "sample " << i;
+            anySound = anySound || expected != 0.0f;
+        }
+        EXPECT_EQ (anySound, c.hz < 24000.0);
+    }
 }
 
 TEST (BandLimitedCopy, ResamplesToShorterTablesKeepingMeanAndShape)
