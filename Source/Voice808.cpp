@@ -421,9 +421,13 @@ void Voice808::renderLFO (corvane::WavetableOscillator& lfo, Ramp& gain, float s
         catchUp (lfo, pending);
         if (pending.pending)
             smoothed = readPendingValue (lfo, pending);
+        {
+            const corvane::WavetableOscillator::BlockRead held (lfo);
+            lfo.processRun (out + begin, end - begin);
+        }
         for (int j = begin; j < end; ++j)
         {
-            const float y = lfo.process() * gain.getNextValue();
+            const float y = out[j] * gain.getNextValue();
             smoothed = (smoothed - y) * smoothing + y;
             out[j] = smoothed;
         }
