@@ -12,6 +12,22 @@
 
 namespace
 {
+/** Renders an oscillator a run at a time while its note holds, retuning it once a run. */
+template <typename Oscillator, typename NoteAt, typename TuneTo>
+void renderRuns (Oscillator& osc, NoteAt noteAt, TuneTo tuneTo, float* out, int begin, int end) noexcept
+{
+    for (int i = begin; i < end;)
+    {
+        const float note = noteAt (i);
+        int run = 1;
+        while (i + run < end && noteAt (i + run) == note)
+            ++run;
+        tuneTo (note);
+        osc.processRun (out + i, run);
+        i += run;
+    }
+}
+
 float clampGain (float g) noexcept { return juce::jlimit (0.0f, 1.5f, g); }
 
 /** Moves a ramp on by n samples exactly as n reads would (JUCE's skip() rounds differently). */
@@ -654,23 +670,6 @@ void Voice808::applyFilterControls (float hz, float transform, float resonanceOf
     }
 }
 
-void Voice808::renderOscillator (corvane::WavetableOscillator& osc, float& tunedNote, float octave,
-                                 const corvane::ModulationInput& octaveOffset, const float* pitch, float* out,
-                                 int begin, int end) noexcept
-{
-    const auto noteAt = [&] (int i) { return pitch[i] + 12.0f * octaveOffset[i] + octave; };
-    for (int i = begin; i < end;)
-    {
-        const float note = noteAt (i);
-        int run = 1;
-        while (i + run < end && noteAt (i + run) == note)
-            ++run;
-        tune (osc, tunedNote, note);
-        osc.processRun (out + i, run);
-        i += run;
-    }
-}
-
 void Voice808::renderOscillatorLayer (int begin, int end) noexcept
 {
     if (! (osc1On || osc2On))
@@ -694,16 +693,18 @@ void Voice808::renderOscillatorLayer (int begin, int end) noexcept
 
     // The two oscillators first, each into one channel of the layer's pair; the filter then
     // reads both and writes its output over them.
+    const auto render = [&] (corvane::WavetableOscillator& osc, float& tuned, float octave,
+                             const corvane::ModulationInput& octaveOffset, float* out)
+    {
+        const corvane::WavetableOscillator::BlockRead table (osc);
+        renderRuns (
+            osc, [&] (int i) { return layerPitch[i] + 12.0f * octaveOffset[i] + octave; },
+            [&] (float note) { tune (osc, tuned, note); }, out, begin, end);
+    };
     if (osc1On)
-    {
-        const corvane::WavetableOscillator::BlockRead table (osc1);
-        renderOscillator (osc1, osc1Tuned, osc1Octave, modOsc1Octave, layerPitch, outLeft, begin, end);
-    }
+        render (osc1, osc1Tuned, osc1Octave, modOsc1Octave, outLeft);
     if (osc2On)
-    {
-        const corvane::WavetableOscillator::BlockRead table (osc2);
-        renderOscillator (osc2, osc2Tuned, osc2Octave, modOsc2Octave, layerPitch, outRight, begin, end);
-    }
+        render (osc2, osc2Tuned, osc2Octave, modOsc2Octave, outRight);
 
     for (int i = begin; i < end; ++i)
     {
@@ -737,17 +738,21 @@ void Voice808::renderSubLayer (int begin, int end) noexcept
     auto* outRight = buffer (subR);
     markWritten (subPair, end);
 
+    // The sine, and the one an octave down when fat, into the two channels first; then the
+    // drive and gain over their sum.
+    const auto noteAt = [&] (int i) { return layerPitch[i] + 12.0f * modOctave[i] + subOctave; };
+    renderRuns (subSine, noteAt, [&] (float note) { tune (subSine, subTuned, note); }, outLeft, begin, end);
+    if (subFat)
+        renderRuns (
+            subSineLow, [&] (int i) { return noteAt (i) - 12.0f; },
+            [&] (float note) { tune (subSineLow, subLowTuned, note); }, outRight, begin, end);
+
     for (int i = begin; i < end; ++i)
     {
         const float gain = subGain.getNextValue() + modGain[i];
-        const float note = layerPitch[i] + 12.0f * modOctave[i] + subOctave;
-        tune (subSine, subTuned, note);
-        float sub = subSine.process();
+        float sub = outLeft[i];
         if (subFat)
-        {
-            tune (subSineLow, subLowTuned, note - 12.0f);
-            sub += subSineLow.process();
-        }
+            sub += outRight[i];
         const float drive = modDrive[i] + subDrive.getNextValue();
         if (drive > 1.0f)
             sub = corvane::fastTanh (drive * sub);

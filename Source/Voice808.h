@@ -175,11 +175,6 @@ private:
         }
     }
     void forgetTuning() noexcept;
-    /** An audio oscillator's samples at its modulated octave, before its gain: a run at a time
-        while the note holds. */
-    static void renderOscillator (corvane::WavetableOscillator& osc, float& tunedNote, float octave,
-                                  const corvane::ModulationInput& octaveOffset, const float* pitch, float* out,
-                                  int begin, int end) noexcept;
 
     corvane::PluginState& state;
     TransientPlayback& transient;
