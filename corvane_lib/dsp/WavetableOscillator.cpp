@@ -215,33 +215,9 @@ double WavetableOscillator::mappedValue (const float* d, int n, const Wavetable:
 CORVANE_VECTOR_CLONES void WavetableOscillator::bandValues (const Band& b, const double* phases, double* values, int n,
                                                             bool asBipolar) noexcept
 {
-    // bandValue() for many phases, its branches taken once for all of them.
-    if (b.plainer == nullptr && b.richerWeight == 1.0)
-    {
-        if (b.richer != nullptr)
-            for (int k = 0; k < n; ++k)
-                values[k] = interpolate (b.richer, b.richerSize, phases[k]);
-        else
-            std::fill (values, values + n, 0.0);
-    }
-    else
-    {
-        const double richerWeight = b.richerWeight, plainerWeight = 1.0 - b.richerWeight;
-        if (b.richer != nullptr)
-            for (int k = 0; k < n; ++k)
-                values[k] = richerWeight * interpolate (b.richer, b.richerSize, phases[k]);
-        else
-            std::fill (values, values + n, 0.0);
-        if (b.plainer != nullptr)
-            for (int k = 0; k < n; ++k)
-                values[k] += plainerWeight * interpolate (b.plainer, b.plainerSize, phases[k]);
-    }
-
+    // The band's branches are the same for every phase, so the compiler takes them out of the loop.
     for (int k = 0; k < n; ++k)
-    {
-        const double v = std::abs (values[k]) < 1.0e-20 ? 0.0 : values[k];
-        values[k] = asBipolar ? v : (v + 1.0) * 0.5;
-    }
+        values[k] = bandValue (b, phases[k], asBipolar);
 }
 
 void WavetableOscillator::processRun (float* out, int numSamples) noexcept
@@ -257,20 +233,17 @@ void WavetableOscillator::processRun (float* out, int numSamples) noexcept
     // and the reads run as vector passes, giving exactly what sample-by-sample steps give.
     lastIndex = heldSize - 1;
     const Band b = bandFor (heldData, heldSize, *heldLevels);
-    constexpr int stretch = 64;
-    double phases[stretch], values[stretch];
-    for (int start = 0; start < numSamples; start += stretch)
+    stepInPieces (numSamples, [&] (const double* phases, int first, int n)
     {
-        const int n = std::min (stretch, numSamples - start);
-        phase = stepPhases (phase, increment, phases, n);
+        double values[phasePiece];
         bandValues (b, phases, values, n, bipolar);
         if (outputGain.isSmoothing())
             for (int k = 0; k < n; ++k)
-                out[start + k] = (float) (values[k] * outputGain.getNextValue());
+                out[first + k] = (float) (values[k] * outputGain.getNextValue());
         else
             for (int k = 0; k < n; ++k)
-                out[start + k] = (float) (values[k] * outputGain.getTargetValue());
-    }
+                out[first + k] = (float) (values[k] * outputGain.getTargetValue());
+    });
 }
 
 float WavetableOscillator::process()
