@@ -215,9 +215,30 @@ double WavetableOscillator::mappedValue (const float* d, int n, const Wavetable:
 CORVANE_VECTOR_CLONES void WavetableOscillator::bandValues (const Band& b, const double* phases, double* values, int n,
                                                             bool asBipolar) noexcept
 {
-    // The band's branches are the same for every phase, so the compiler takes them out of the loop.
+    // bandValue() for many phases, the band's branches taken once rather than at every phase.
+    const float* richer = b.richer;
+    const float* plainer = b.plainer;
+    const int richerSize = b.richerSize, plainerSize = b.plainerSize;
+    if (plainer == nullptr && b.richerWeight == 1.0)
+    {
+        for (int k = 0; k < n; ++k)
+            values[k] = richer != nullptr ? interpolate (richer, richerSize, phases[k]) : 0.0;
+    }
+    else
+    {
+        const double richerWeight = b.richerWeight, plainerWeight = 1.0 - b.richerWeight;
+        for (int k = 0; k < n; ++k)
+            values[k] = richer != nullptr ? richerWeight * interpolate (richer, richerSize, phases[k]) : 0.0;
+        if (plainer != nullptr)
+            for (int k = 0; k < n; ++k)
+                values[k] += plainerWeight * interpolate (plainer, plainerSize, phases[k]);
+    }
+
     for (int k = 0; k < n; ++k)
-        values[k] = bandValue (b, phases[k], asBipolar);
+    {
+        const double v = std::abs (values[k]) < 1.0e-20 ? 0.0 : values[k];
+        values[k] = asBipolar ? v : (v + 1.0) * 0.5;
+    }
 }
 
 void WavetableOscillator::processRun (float* out, int numSamples) noexcept
