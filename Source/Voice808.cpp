@@ -738,21 +738,17 @@ void Voice808::renderSubLayer (int begin, int end) noexcept
     auto* outRight = buffer (subR);
     markWritten (subPair, end);
 
-    // The sine, and the one an octave down when fat, into the two channels first; then the
-    // drive and gain over their sum.
-    const auto noteAt = [&] (int i) { return layerPitch[i] + 12.0f * modOctave[i] + subOctave; };
-    renderRuns (subSine, noteAt, [&] (float note) { tune (subSine, subTuned, note); }, outLeft, begin, end);
-    if (subFat)
-        renderRuns (
-            subSineLow, [&] (int i) { return noteAt (i) - 12.0f; },
-            [&] (float note) { tune (subSineLow, subLowTuned, note); }, outRight, begin, end);
-
     for (int i = begin; i < end; ++i)
     {
         const float gain = subGain.getNextValue() + modGain[i];
-        float sub = outLeft[i];
+        const float note = layerPitch[i] + 12.0f * modOctave[i] + subOctave;
+        tune (subSine, subTuned, note);
+        float sub = subSine.process();
         if (subFat)
-            sub += outRight[i];
+        {
+            tune (subSineLow, subLowTuned, note - 12.0f);
+            sub += subSineLow.process();
+        }
         const float drive = modDrive[i] + subDrive.getNextValue();
         if (drive > 1.0f)
             sub = corvane::fastTanh (drive * sub);

@@ -13,8 +13,6 @@ class SineLFO : public Oscillator
 public:
     using Oscillator::process;
     float process() override { return valueAt (advance()); }
-    /** numSamples samples at the current frequency, as many process() calls would give them. */
-    void processRun (float* out, int numSamples) noexcept;
 
     /** Moves one sample on and returns the new phase: process() is valueAt (advance()). */
     double advance() noexcept

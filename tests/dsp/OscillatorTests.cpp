@@ -286,28 +286,6 @@ TEST (ShapeLFOs, SineStartsAtZeroAndFallsFirst)
     EXPECT_GT (first, -1e-3f);
 }
 
-/** The sub oscillator renders a run at a time while its note holds: runs of any length, at
-    audio and LFO rates, must give the samples single steps give, bit for bit. */
-TEST (ShapeLFOs, SineRunsMatchSingleSamplesExactly)
-{
-    for (double hz : { 27.5, 41.2, 0.14, 3520.0 })
-        for (int run : { 1, 37, 200 })
-        {
-            corvane::SineLFO single, runs;
-            for (auto* o : { &single, &runs })
-            {
-                o->setSampleRate (44100.0);
-                o->setFrequency (hz);
-            }
-            std::vector<float> out (5000);
-            for (int i = 0; i < (int) out.size(); i += run)
-                runs.processRun (out.data() + i, std::min (run, (int) out.size() - i));
-            for (size_t i = 0; i < out.size(); ++i)
-                ASSERT_EQ (out[i], single.process()) << hz << " Hz, runs of " << run << ", sample " << i;
-            EXPECT_EQ (runs.phase, single.phase);
-        }
-}
-
 TEST (MultiLFO, RunsTheSineAtItsRateInBothProcessingForms)
 {
     corvane::MultiLFO lfo;
