@@ -12,22 +12,6 @@
 
 namespace
 {
-/** Renders an oscillator a run at a time while its note holds, retuning it once a run. */
-template <typename Oscillator, typename NoteAt, typename TuneTo>
-void renderRuns (Oscillator& osc, NoteAt noteAt, TuneTo tuneTo, float* out, int begin, int end) noexcept
-{
-    for (int i = begin; i < end;)
-    {
-        const float note = noteAt (i);
-        int run = 1;
-        while (i + run < end && noteAt (i + run) == note)
-            ++run;
-        tuneTo (note);
-        osc.processRun (out + i, run);
-        i += run;
-    }
-}
-
 float clampGain (float g) noexcept { return juce::jlimit (0.0f, 1.5f, g); }
 
 /** Moves a ramp on by n samples exactly as n reads would (JUCE's skip() rounds differently). */
@@ -696,10 +680,19 @@ void Voice808::renderOscillatorLayer (int begin, int end) noexcept
     const auto render = [&] (corvane::WavetableOscillator& osc, float& tuned, float octave,
                              const corvane::ModulationInput& octaveOffset, float* out)
     {
+        // A run at a time while the note holds, retuned once a run.
         const corvane::WavetableOscillator::BlockRead table (osc);
-        renderRuns (
-            osc, [&] (int i) { return layerPitch[i] + 12.0f * octaveOffset[i] + octave; },
-            [&] (float note) { tune (osc, tuned, note); }, out, begin, end);
+        const auto noteAt = [&] (int i) { return layerPitch[i] + 12.0f * octaveOffset[i] + octave; };
+        for (int i = begin; i < end;)
+        {
+            const float note = noteAt (i);
+            int run = 1;
+            while (i + run < end && noteAt (i + run) == note)
+                ++run;
+            tune (osc, tuned, note);
+            osc.processRun (out + i, run);
+            i += run;
+        }
     };
     if (osc1On)
         render (osc1, osc1Tuned, osc1Octave, modOsc1Octave, outLeft);

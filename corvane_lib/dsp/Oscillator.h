@@ -2,7 +2,6 @@
 
 #include "AudioComponent.h"
 
-#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -113,23 +112,6 @@ public:
     double rateForIncrement = 44100.0;
 
 protected:
-    /** Longest piece stepInPieces() hands over. */
-    static constexpr int phasePiece = 64;
-
-    /** Steps the phase through numSamples samples a piece at a time, as stepPhases() does,
-        handing each piece to use (phases, first, count) to turn into output. */
-    template <typename Use>
-    void stepInPieces (int numSamples, Use&& use) noexcept
-    {
-        double phases[phasePiece];
-        for (int first = 0; first < numSamples; first += phasePiece)
-        {
-            const int n = std::min (phasePiece, numSamples - first);
-            phase = stepPhases (phase, increment, phases, n);
-            use (phases, first, n);
-        }
-    }
-
     /** Advances and wraps the phase; tolerates callers writing any value into `phase`. */
     void advancePhase() noexcept { phase = nextPhase (phase, increment); }
 };

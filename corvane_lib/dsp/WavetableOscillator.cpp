@@ -254,9 +254,12 @@ void WavetableOscillator::processRun (float* out, int numSamples) noexcept
     // and the reads run as vector passes, giving exactly what sample-by-sample steps give.
     lastIndex = heldSize - 1;
     const Band b = bandFor (heldData, heldSize, *heldLevels);
-    stepInPieces (numSamples, [&] (const double* phases, int first, int n)
+    constexpr int piece = 64;
+    double phases[piece], values[piece];
+    for (int first = 0; first < numSamples; first += piece)
     {
-        double values[phasePiece];
+        const int n = std::min (piece, numSamples - first);
+        phase = stepPhases (phase, increment, phases, n);
         bandValues (b, phases, values, n, bipolar);
         if (outputGain.isSmoothing())
             for (int k = 0; k < n; ++k)
@@ -264,7 +267,7 @@ void WavetableOscillator::processRun (float* out, int numSamples) noexcept
         else
             for (int k = 0; k < n; ++k)
                 out[first + k] = (float) (values[k] * outputGain.getTargetValue());
-    });
+    }
 }
 
 float WavetableOscillator::process()
