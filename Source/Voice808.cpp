@@ -421,10 +421,7 @@ void Voice808::renderLFO (corvane::WavetableOscillator& lfo, Ramp& gain, float s
         catchUp (lfo, pending);
         if (pending.pending)
             smoothed = readPendingValue (lfo, pending);
-        {
-            const corvane::WavetableOscillator::BlockRead held (lfo);
-            lfo.processRun (out + begin, end - begin);
-        }
+        lfo.processRun (out + begin, end - begin); // over the table held for the block
         for (int j = begin; j < end; ++j)
         {
             const float y = out[j] * gain.getNextValue();
