@@ -60,7 +60,6 @@ public:
         return (std::abs (s1Left) < floor) & (std::abs (s2Left) < floor) & (std::abs (s1Right) < floor)
              & (std::abs (s2Right) < floor);
     }
-    void emptyMemories() noexcept { s1Left = s2Left = s1Right = s2Right = 0.0; }
 
     std::array<float, maxResponsePoints> response {};
     double b0 = 1.0, b1 = 0.0, b2 = 0.0, a0 = 1.0, a1 = 0.0, a2 = 0.0;

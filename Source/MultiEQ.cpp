@@ -63,7 +63,7 @@ bool MultiEQ::holdsOnlyQuietTail (int) const noexcept
 void MultiEQ::endQuietTail() noexcept
 {
     for (int b = 0; b < numBands; ++b)
-        filters[(size_t) b].emptyMemories();
+        filters[(size_t) b].clear();
     memoriesEmpty = true;
 }
 

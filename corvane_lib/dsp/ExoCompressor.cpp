@@ -91,7 +91,8 @@ void ExoCompressor::refreshCoefficients (double attackNow, double releaseNow) no
 
 struct ExoCompressor::BlockSettings
 {
-    double attackMs, releaseMs, quiet;
+    double attackMs, releaseMs;
+    float quiet;
     float inputGain, makeupGain, thresholdDb, ratio;
     ModulationInput input, threshold, ratioAmount, attack, release, saturation, makeup;
     bool timesModulated;
@@ -115,7 +116,7 @@ void ExoCompressor::process (float* left, float* right, int numSamples)
     const float threshold = thresholdDb.load (std::memory_order_relaxed);
     BlockSettings settings { attackNow,
                              releaseNow,
-                             levelSurelyBelow (threshold),
+                             quietLevelFor (threshold),
                              inputGain.load (std::memory_order_relaxed),
                              makeupGain.load (std::memory_order_relaxed),
                              threshold,
@@ -170,7 +171,7 @@ CORVANE_VECTOR_CLONES float ExoCompressor::computeGains (int n, int offset, cons
     if (! settings.threshold.isActive() && ! settings.ratioAmount.isActive())
     {
         const auto slope = kneeSlope (settings.ratio);
-        return hardKneeGains (levels.data(), gains.data(), n, settings.thresholdDb, slope, (float) settings.quiet);
+        return hardKneeGains (levels.data(), gains.data(), n, settings.thresholdDb, slope, settings.quiet);
     }
 
     // A modulated threshold can reduce even a silent input, so every sample takes the knee.
@@ -181,7 +182,7 @@ CORVANE_VECTOR_CLONES float ExoCompressor::computeGains (int n, int offset, cons
         const double r = juce::jlimit (1.0, 40.0, (double) settings.ratio + 40.0 * settings.ratioAmount[at]);
         const float threshold = settings.thresholdDb + 46.0f * settings.threshold[at];
         const float level = levels[(size_t) i];
-        const bool below = ! settings.threshold.isActive() && level < (float) settings.quiet;
+        const bool below = ! settings.threshold.isActive() && level < settings.quiet;
         reduction = below ? 0.0f : hardKneeReductionDecibels (level, threshold, kneeSlope (r));
         gains[(size_t) i] = below ? 1.0f : reductionGain (reduction);
     }
@@ -259,7 +260,7 @@ void ExoCompressor::decayOnSilence (int numSamples) noexcept
     lastReductionDb.store (reduction, std::memory_order_relaxed);
 }
 
-float ExoCompressor::quietLevelFor (float threshold) noexcept
+float ExoCompressor::quietLevelFor (float threshold) const noexcept
 {
     if (threshold != quietThresholdDb)
     {
@@ -274,7 +275,7 @@ bool ExoCompressor::holdsOnlyQuietTail (int numSamples) const noexcept
     // While it still reduces, its gain will rise again, and with it whatever tail reaches it from
     // the effects before; so a tail counts as quiet only once the gain is back at 1.
     return std::abs (delayedLeft) < quietFloor && std::abs (delayedRight) < quietFloor
-           && followedLevel() < (float) levelSurelyBelow (thresholdDb.load (std::memory_order_relaxed))
+           && followedLevel() < quietLevelFor (thresholdDb.load (std::memory_order_relaxed))
            && staysAtZero (modulationMatrix, thresholdDestination, numSamples);
 }
 

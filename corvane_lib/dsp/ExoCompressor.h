@@ -4,6 +4,7 @@
 #include "EnvelopeFollower.h"
 
 #include <array>
+#include <limits>
 
 namespace corvane
 {
@@ -76,7 +77,7 @@ private:
     /** The level the gain follows: the mean of the two channels' followers. */
     float followedLevel() const noexcept { return (float) (0.5 * (followerLeft.value + followerRight.value)); }
     /** levelSurelyBelow() of the threshold, worked out again only when the threshold moves. */
-    float quietLevelFor (float thresholdDb) noexcept;
+    float quietLevelFor (float thresholdDb) const noexcept;
 
     EnvelopeFollower followerLeft, followerRight;
     float delayedLeft = 0.0f, delayedRight = 0.0f;
@@ -96,7 +97,8 @@ private:
     /** The release coefficient raised to a block's length, kept while both stay the same. */
     double decayCoefficient = -1.0, decayFactor = 1.0;
     int decayLength = 0;
-    float quietThresholdDb = 1.0f, quietLevel = 0.0f;
+    /** quietLevelFor()'s cache; NaN matches no threshold, so the first call always works it out. */
+    mutable float quietThresholdDb = std::numeric_limits<float>::quiet_NaN(), quietLevel = 0.0f;
     std::atomic<float> lastReductionDb { 0.0f };
 
     std::array<float, chunk> inLeft {}, inRight {}, levels {}, gains {};

@@ -348,7 +348,6 @@ int MegaChorus::longestReach() const noexcept
     return longest;
 }
 
-
 bool MegaChorus::rateModulated (int numSamples) const noexcept
 {
     return ! staysAtZero (modulationMatrix, rateDestination, numSamples);
