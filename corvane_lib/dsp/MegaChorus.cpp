@@ -149,13 +149,14 @@ CORVANE_VECTOR_CLONES void MegaChorus::processChunk (float* left, float* right, 
 
     // 1. Split off the low band; only the high band is chorused.
     // The memories stay in registers: stored back each sample, they would lengthen the
-    // recurrence by a store and a load.
+    // recurrence by a store and a load. Tiny values are flushed once a chunk, off that path:
+    // in between they differ from zero by less than 1e-20.
     const float base = crossoverBase.load (std::memory_order_relaxed);
     float lowL = lowLeft, lowR = lowRight;
     const auto split = [&] (int i, float c)
     {
-        lowL = flushTiny ((lowL - left[i]) * c + left[i]);
-        lowR = flushTiny ((lowR - right[i]) * c + right[i]);
+        lowL = (lowL - left[i]) * c + left[i];
+        lowR = (lowR - right[i]) * c + right[i];
         lowBandLeft[(size_t) i] = lowL;
         lowBandRight[(size_t) i] = lowR;
         left[i] -= lowL;
@@ -167,8 +168,8 @@ CORVANE_VECTOR_CLONES void MegaChorus::processChunk (float* left, float* right, 
     else
         for (int i = 0; i < n; ++i)
             split (i, base);
-    lowLeft = lowL;
-    lowRight = lowR;
+    lowLeft = flushTiny (lowL);
+    lowRight = flushTiny (lowR);
 
     // The loudest of what every line takes in: the high band, the slow unit's output feeding the
     // main lines, and the main output feeding the fast unit and the feedback.
@@ -181,15 +182,28 @@ CORVANE_VECTOR_CLONES void MegaChorus::processChunk (float* left, float* right, 
     auto& [rAt, dAt, oAt, mAt, fbAt, sweep1, sweep2, phase1, phase2] = scratch;
     auto& shape = lfo.getCurrentShape();
     const bool sineShape = &shape == &lfo.sineShape;
+    // Rate and depth are picked up as they stand each block; only the mix glides. The modulation
+    // is copied in first so that the sums run as vector passes.
+    jassert (! rate.isSmoothing() && ! depth.isSmoothing());
+    mRate.copyTo (rAt.data(), modulationOffset, n);
+    mDepth.copyTo (dAt.data(), modulationOffset, n);
+    mOffset.copyTo (oAt.data(), modulationOffset, n);
+    mMix.copyTo (mAt.data(), modulationOffset, n);
+    mFeedback.copyTo (fbAt.data(), modulationOffset, n);
+    const float r = rate.getTargetValue(), d = depth.getTargetValue(), mixHeld = mix.getTargetValue();
     for (int i = 0; i < n; ++i)
     {
-        const int mi = modulationOffset + i;
-        rAt[i] = juce::jlimit (0.00001f, 4.0f, rate.getNextValue() + 4.0f * mRate[mi]);
-        dAt[i] = juce::jlimit (0.0f, maxDepthMs, depth.getNextValue() + 20.0f * mDepth[mi]);
-        oAt[i] = juce::jlimit (0.0f, maxOffsetMs, baseOffset + 30.0f * mOffset[mi]);
-        mAt[i] = juce::jlimit (0.0f, 1.0f, mix.getNextValue() + mMix[mi]);
-        fbAt[i] = juce::jlimit (0.0f, 0.95f, feedback + mFeedback[mi]);
+        rAt[i] = juce::jlimit (0.00001f, 4.0f, r + 4.0f * rAt[i]);
+        dAt[i] = juce::jlimit (0.0f, maxDepthMs, d + 20.0f * dAt[i]);
+        oAt[i] = juce::jlimit (0.0f, maxOffsetMs, baseOffset + 30.0f * oAt[i]);
+        fbAt[i] = juce::jlimit (0.0f, 0.95f, feedback + fbAt[i]);
     }
+    if (mix.isSmoothing())
+        for (int i = 0; i < n; ++i)
+            mAt[i] = juce::jlimit (0.0f, 1.0f, mix.getNextValue() + mAt[i]);
+    else
+        for (int i = 0; i < n; ++i)
+            mAt[i] = juce::jlimit (0.0f, 1.0f, mixHeld + mAt[i]);
 
     if (sineShape)
         stepSinePhases (n);
