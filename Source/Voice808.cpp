@@ -4,6 +4,7 @@
 #include "corvane_lib/dsp/LFOTiming.h"
 #include "corvane_lib/dsp/Conversions.h"
 #include "corvane_lib/dsp/FastMath.h"
+#include "corvane_lib/dsp/Overdrive.h"
 #include "corvane_lib/dsp/VectorClones.h"
 #include "corvane_lib/dsp/Wavetable.h"
 
@@ -551,11 +552,8 @@ void Voice808::renderTransientLayer (int begin, int end) noexcept
         return;
     }
 
-    const corvane::ModulationInput modGain (&matrix, destTransientGain);
     const corvane::ModulationInput modPitch (&matrix, destTransientPitch);
-    const corvane::ModulationInput modDrive (&matrix, destTransientDrive);
     const auto* notePitch = buffer (notePitchBuf);
-    const auto* velocity = buffer (velocityBuf);
     auto* outLeft = buffer (transientL);
     auto* outRight = buffer (transientR);
     const double rootNote = transient.currentWave != nullptr ? transient.currentWave->rootNote : 60.0;
@@ -582,18 +580,43 @@ void Voice808::renderTransientLayer (int begin, int end) noexcept
         ++i;
     }
 
-    for (int i = begin; i < end; ++i)
+    shapeTransient (begin, end);
+}
+
+CORVANE_VECTOR_CLONES void Voice808::shapeTransient (int begin, int end) noexcept
+{
+    // The ramps step sample by sample; the drive's tanh depends on nothing else, so it runs as
+    // the amp's vector pass over each run.
+    const corvane::ModulationInput modGain (&matrix, destTransientGain);
+    const corvane::ModulationInput modDrive (&matrix, destTransientDrive);
+    const auto* velocity = buffer (velocityBuf);
+    auto* outLeft = buffer (transientL);
+    auto* outRight = buffer (transientR);
+    constexpr int run = 64;
+    float gain[run], drive[run];
+    for (int first = begin; first < end; first += run)
     {
-        const float gain = clampGain (transientGain.getNextValue() + modGain[i]);
-        float left = outLeft[i], right = outRight[i];
-        const float drive = transientDrive.getNextValue() + modDrive[i];
-        if (drive > 1.0f)
+        const int n = juce::jmin (run, end - first);
+        // Copied first: reading the inputs in place would take masked loads, slow on an unrouted one.
+        modGain.copyTo (gain, first, n);
+        modDrive.copyTo (drive, first, n);
+        bool driven = false;
+        for (int k = 0; k < n; ++k)
         {
-            left = corvane::fastTanh (drive * left);
-            right = corvane::fastTanh (drive * right);
+            gain[k] = clampGain (transientGain.getNextValue() + gain[k]);
+            drive[k] = transientDrive.getNextValue() + drive[k];
+            driven = driven || drive[k] > 1.0f;
         }
-        outLeft[i] = left * gain * velocity[i];
-        outRight[i] = right * gain * velocity[i];
+        float* __restrict left = outLeft + first;
+        float* __restrict right = outRight + first;
+        const float* __restrict v = velocity + first;
+        if (driven)
+            corvane::Overdrive::shape (left, right, drive, n);
+        for (int k = 0; k < n; ++k)
+        {
+            left[k] = left[k] * gain[k] * v[k];
+            right[k] = right[k] * gain[k] * v[k];
+        }
     }
 }
 

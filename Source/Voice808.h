@@ -158,6 +158,8 @@ private:
     void renderModulationSources (int begin, int end, int startSample) noexcept;
     void renderVelocityAndLayerPitch (int begin, int end) noexcept;
     void renderTransientLayer (int begin, int end) noexcept;
+    /** The transient's drive, gain and velocity over its rendered frames. */
+    void shapeTransient (int begin, int end) noexcept;
     void renderOscillatorLayer (int begin, int end) noexcept;
     /** The filter's cutoff in hertz and its ladder transform for each sample, into their buffers. */
     void prepareFilterCutoffs (int begin, int end) noexcept;

@@ -20,11 +20,12 @@ public:
 
     float offset = 0.0f;
 
+    /** tanh (c · x) where c exceeds 1, the sample unchanged elsewhere. */
+    static void shape (float* left, float* right, const float* c, int n) noexcept;
+
 private:
     /** The audio thread takes a new amount up at its next sample. */
     void pickUpAmount() noexcept;
-    /** tanh (c · x) where c exceeds 1, the sample unchanged elsewhere. */
-    static void shape (float* left, float* right, const float* c, int n) noexcept;
 };
 
 } // namespace corvane
