@@ -751,9 +751,8 @@ void Voice808::renderSubLayer (int begin, int end) noexcept
     auto* outRight = buffer (subR);
     markWritten (subPair, end);
 
-    for (int i = begin; i < end; ++i)
+    const auto sineAt = [&] (int i)
     {
-        const float gain = subGain.getNextValue() + modGain[i];
         const float note = layerPitch[i] + 12.0f * modOctave[i] + subOctave;
         tune (subSine, subTuned, note);
         float sub = subSine.process();
@@ -762,12 +761,39 @@ void Voice808::renderSubLayer (int begin, int end) noexcept
             tune (subSineLow, subLowTuned, note - 12.0f);
             sub += subSineLow.process();
         }
-        const float drive = modDrive[i] + subDrive.getNextValue();
-        if (drive > 1.0f)
-            sub = corvane::fastTanh (drive * sub);
-        const float value = clampGain (gain) * velocity[i] * sub;
-        outLeft[i] = value;
-        outRight[i] = value;
+        return sub;
+    };
+
+    // An undriven sub (the usual case) takes one pass; a driven one has its tanh as a vector
+    // pass over each run, between the sines and the gain.
+    if (! modDrive.isActive() && ! subDrive.isSmoothing() && subDrive.getTargetValue() <= 1.0f)
+    {
+        for (int i = begin; i < end; ++i)
+        {
+            const float gain = subGain.getNextValue() + modGain[i];
+            const float value = clampGain (gain) * velocity[i] * sineAt (i);
+            outLeft[i] = value;
+            outRight[i] = value;
+        }
+        return;
+    }
+
+    constexpr int run = 64;
+    float gain[run], drive[run];
+    for (int first = begin; first < end; first += run)
+    {
+        const int n = juce::jmin (run, end - first);
+        modDrive.copyTo (drive, first, n);
+        for (int k = 0; k < n; ++k)
+        {
+            const int i = first + k;
+            gain[k] = clampGain (subGain.getNextValue() + modGain[i]) * velocity[i];
+            drive[k] += subDrive.getNextValue();
+            outLeft[i] = sineAt (i);
+        }
+        corvane::Overdrive::shape (outLeft + first, drive, n);
+        for (int k = 0; k < n; ++k)
+            outRight[first + k] = outLeft[first + k] = gain[k] * outLeft[first + k];
     }
 }
 

@@ -40,16 +40,20 @@ void Overdrive::process (float* left, float* right, int numSamples)
     }
 }
 
-CORVANE_VECTOR_CLONES void Overdrive::shape (float* __restrict left, float* __restrict right, const float* __restrict c, int n) noexcept
+CORVANE_VECTOR_CLONES void Overdrive::shape (float* __restrict x, const float* __restrict c, int n) noexcept
 {
     // Both sides of the choice are worked out, so the loop needs no branch.
     for (int i = 0; i < n; ++i)
     {
-        const bool driven = c[i] > 1.0f;
-        const float l = vectorTanh (c[i] * left[i]), r = vectorTanh (c[i] * right[i]);
-        left[i] = driven ? l : left[i];
-        right[i] = driven ? r : right[i];
+        const float driven = vectorTanh (c[i] * x[i]);
+        x[i] = c[i] > 1.0f ? driven : x[i];
     }
+}
+
+void Overdrive::shape (float* left, float* right, const float* c, int n) noexcept
+{
+    shape (left, c, n);
+    shape (right, c, n);
 }
 
 bool Overdrive::passesUnchanged (int) noexcept

@@ -21,6 +21,7 @@ public:
     float offset = 0.0f;
 
     /** tanh (c · x) where c exceeds 1, the sample unchanged elsewhere. */
+    static void shape (float* x, const float* c, int n) noexcept;
     static void shape (float* left, float* right, const float* c, int n) noexcept;
 
 private:
