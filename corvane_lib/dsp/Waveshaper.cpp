@@ -27,17 +27,28 @@ void Waveshaper::process (float* left, float* right, int numSamples)
 CORVANE_VECTOR_CLONES void Waveshaper::processChunk (float* left, float* right, int n, const ModulationInput& m, int offset) noexcept
 {
     // Per sample: the drive, and one gain that folds the stage scale and atan (k)'s reciprocal.
+    // The ramp steps sample by sample; the rest runs as vector passes.
     float k[chunk], gain[chunk], dryLeft[chunk], dryRight[chunk];
-    bool anyUndriven = false;
+    m.copyTo (k, offset, n);
+    if (drive.isSmoothing())
+        for (int i = 0; i < n; ++i)
+            k[i] = drive.getNextValue() + 4.0f * k[i];
+    else
+    {
+        const float held = drive.getTargetValue();
+        for (int i = 0; i < n; ++i)
+            k[i] = held + 4.0f * k[i];
+    }
+    int undriven = 0;
     for (int i = 0; i < n; ++i)
     {
-        k[i] = drive.getNextValue() + 4.0f * m[offset + i];
         // The shaping is symmetric in k; the stage gain is taken on its size so that negative
         // modulation cannot drive the denominator through zero.
         const float g = 1.0f / juce::jmin (0.32f * std::abs (k[i]) + 1.0f, 8.0f);
         gain[i] = g / fastAtan (k[i]);
-        anyUndriven |= ! (std::abs (k[i]) > zeroDrive);
+        undriven += std::abs (k[i]) > zeroDrive ? 0 : 1;
     }
+    const bool anyUndriven = undriven > 0;
     if (anyUndriven)
     {
         std::copy (left, left + n, dryLeft);
