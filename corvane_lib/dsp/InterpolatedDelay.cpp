@@ -81,6 +81,26 @@ CORVANE_VECTOR_CLONES void InterpolatedDelay::locateTapsMs (const float* ms, int
     taps.longestBack = furthest + 1;
 }
 
+CORVANE_VECTOR_CLONES void InterpolatedDelay::readTaps (const TapRun& taps, float* __restrict out, int n) const noexcept
+{
+    n = juce::jlimit (0, TapRun::maxLength, n);
+    if (size < 3)
+    {
+        std::fill (out, out + n, 0.0f);
+        return;
+    }
+    const float* __restrict line = buffer.get();
+    const int* __restrict slot = taps.slot.data();
+    const int* __restrict previous = taps.previous.data();
+    const float* __restrict fraction = taps.fraction.data();
+    for (int i = 0; i < n; ++i)
+    {
+        const float a = line[slot[i]];
+        const float b = line[previous[i]];
+        out[i] = a + (b - a) * fraction[i];
+    }
+}
+
 void InterpolatedDelay::writeRun (const float* x, int n) noexcept
 {
     if (size == 0 || n <= 0)

@@ -68,6 +68,9 @@ public:
         const float b = buffer[taps.previous[(size_t) i]];
         return a + (b - a) * taps.fraction[(size_t) i];
     }
+    /** The taps of samples 0 … n − 1 of a run whose inputs are all written already
+        (see canWriteAhead), read in one vector pass. */
+    void readTaps (const TapRun& taps, float* out, int n) const noexcept;
     float msToSamples (float ms) const noexcept { return (float) sampleRate * ms / 1000.0f; }
 
     /** Whether the run's n inputs may all be written before its taps are read: no tap then

@@ -315,32 +315,49 @@ CORVANE_VECTOR_CLONES void MegaChorus::renderMainTaps (float* left, float* right
         fedBack = fedBack || fbAt[(size_t) (first + i)] != 0.0f;
     const bool writeAhead = ! fedBack && writeRunAhead (lineA, lineB, lineC, tapsA, tapsB, tapsC, left, right, n);
 
-    const float g = voiceGain[voiceCount - 1];
-    for (int i = 0; i < n; ++i)
+    // One sample's output from its three taps; returns the centre, which the feedback takes.
+    const auto mixTaps = [this, first, left, right] (int i, float tapA, float tapB, float tapC)
     {
         const auto at = (size_t) (first + i);
-        const float xL = left[i], xR = right[i];
-        const float m = mAt[at], fb = fbAt[at];
-
-        const float tapA = lineA.readTap (tapsA, i);
-        const float tapB = lineB.readTap (tapsB, i);
+        const float g = voiceGain[voiceCount - 1];
+        const float m = scratch.mix[at];
         const float wetL = 2.0f * tapA - tapB;
         const float wetR = tapA - 2.0f * tapB;
-
         const float dryGain = 2.0f * juce::jmin (1.0f - m, 0.5f);
         const float wetGain = 2.0f * juce::jmin (m, 0.5f);
+        const float centre = 0.5f * tapC;
+        left[i] = wetGain * (g * wetL + centre) + dryGain * left[i];
+        right[i] = wetGain * (g * wetR + centre) + dryGain * right[i];
+        return centre;
+    };
 
-        const float centre = 0.5f * lineC.readTap (tapsC, i);
-
-        left[i] = wetGain * (g * wetL + centre) + dryGain * xL;
-        right[i] = wetGain * (g * wetR + centre) + dryGain * xR;
-
-        if (! writeAhead)
+    if (writeAhead)
+    {
+        float tapA[InterpolatedDelay::TapRun::maxLength], tapB[InterpolatedDelay::TapRun::maxLength],
+            tapC[InterpolatedDelay::TapRun::maxLength];
+        lineA.readTaps (tapsA, tapA, n);
+        lineB.readTaps (tapsB, tapB, n);
+        lineC.readTaps (tapsC, tapC, n);
+        for (int i = 0; i < n; ++i)
+            mixTaps (i, tapA[i], tapB[i], tapC[i]);
+        if (n > 0)
         {
-            lineA.write (xL + 0.5f * fb * lastLeft);
-            lineB.write (xR + 0.5f * fb * lastRight);
-            lineC.write (0.5f * (xL + xR + fb * lastCentre));
+            lastLeft = left[n - 1];
+            lastRight = right[n - 1];
+            lastCentre = 0.5f * tapC[n - 1];
         }
+        return;
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float xL = left[i], xR = right[i];
+        const float fb = fbAt[(size_t) (first + i)];
+        const float centre = mixTaps (i, lineA.readTap (tapsA, i), lineB.readTap (tapsB, i), lineC.readTap (tapsC, i));
+
+        lineA.write (xL + 0.5f * fb * lastLeft);
+        lineB.write (xR + 0.5f * fb * lastRight);
+        lineC.write (0.5f * (xL + xR + fb * lastCentre));
 
         lastLeft = left[i];
         lastRight = right[i];

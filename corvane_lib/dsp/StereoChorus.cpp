@@ -4,6 +4,15 @@
 
 namespace corvane
 {
+namespace
+{
+/** One side's output: its tap with the centre's, mixed with the dry input. */
+inline float mixed (float tap, float centreTap, float mix, float dry) noexcept
+{
+    return (tap + 0.8f * centreTap) * mix + dry * (1.0f - mix);
+}
+} // namespace
+
 StereoChorus::StereoChorus()
 {
     for (auto* line : { &left, &right, &centre })
@@ -92,9 +101,21 @@ CORVANE_VECTOR_CLONES void StereoChorus::processChunk (float* l, float* r, int n
     right.locateTapsMs (msRight, n, tapsRight);
     centre.locateTapsMs (msCentre, n, tapsCentre);
 
-    // Nothing fed back, so the inputs can go into the lines first, and the taps be read without
-    // waiting on a write each sample.
-    const bool writeAhead = writeRunAhead (left, right, centre, tapsLeft, tapsRight, tapsCentre, l, r, n);
+    // Nothing fed back, so the inputs can go into the lines first, and the taps be read in
+    // vector passes without waiting on a write each sample.
+    if (writeRunAhead (left, right, centre, tapsLeft, tapsRight, tapsCentre, l, r, n))
+    {
+        float tL[chunk], tR[chunk], tC[chunk];
+        left.readTaps (tapsLeft, tL, n);
+        right.readTaps (tapsRight, tR, n);
+        centre.readTaps (tapsCentre, tC, n);
+        for (int i = 0; i < n; ++i)
+        {
+            l[i] = mixed (tL[i], tC[i], mixAt[i], l[i]);
+            r[i] = mixed (tR[i], tC[i], mixAt[i], r[i]);
+        }
+        return;
+    }
 
     for (int i = 0; i < n; ++i)
     {
@@ -105,15 +126,12 @@ CORVANE_VECTOR_CLONES void StereoChorus::processChunk (float* l, float* r, int n
         const float tR = right.readTap (tapsRight, i);
         const float tC = centre.readTap (tapsCentre, i);
 
-        l[i] = (tL + 0.8f * tC) * m + xL * (1.0f - m);
-        r[i] = (tR + 0.8f * tC) * m + xR * (1.0f - m);
+        l[i] = mixed (tL, tC, m, xL);
+        r[i] = mixed (tR, tC, m, xR);
 
-        if (! writeAhead)
-        {
-            left.write (xL);
-            right.write (xR);
-            centre.write (0.5f * (xL + xR));
-        }
+        left.write (xL);
+        right.write (xR);
+        centre.write (0.5f * (xL + xR));
     }
 }
 
