@@ -163,40 +163,88 @@ void Biquad::filterChannel (float* x, int n, double& s1, double& s2) const noexc
     flushTiny (s1, s2);
 }
 
-void Biquad::filterStereo (float* left, float* right, int n) noexcept
+template <int count>
+void Biquad::filterStereo (Biquad* sections, float* left, float* right, int n) noexcept
 {
-    // The two channels' recurrences are independent, so one loop lets them overlap.
-    double l1 = s1Left, l2 = s2Left, r1 = s1Right, r2 = s2Right;
+    // One loop over the samples lets the sections' recurrences overlap, the two channels side by
+    // side in one register. A section hands the next its output in double precision; only the
+    // last rounds to float.
+    using Pair = double __attribute__ ((vector_size (16)));
+    Pair m1[count], m2[count];
+    for (int k = 0; k < count; ++k)
+    {
+        m1[k] = Pair { sections[k].s1Left, sections[k].s1Right };
+        m2[k] = Pair { sections[k].s2Left, sections[k].s2Right };
+    }
     for (int i = 0; i < n; ++i)
     {
-        float outLeft, outRight;
-        step ((double) left[i], l1, l2, outLeft);
-        step ((double) right[i], r1, r2, outRight);
-        keepFinite (outLeft, l1, l2);
-        keepFinite (outRight, r1, r2);
-        left[i] = outLeft;
-        right[i] = outRight;
+        Pair x { (double) left[i], (double) right[i] };
+        for (int k = 0; k < count; ++k)
+        {
+            const auto& q = sections[k];
+            Pair y = q.b0 * x + m1[k];
+            m1[k] = q.b1 * x + m2[k] - q.a1 * y;
+            m2[k] = q.b2 * x - q.a2 * y;
+            // An overflow would otherwise stay in the memories and silence the band for good.
+            if (! (std::isfinite ((float) y[0]) && std::isfinite ((float) y[1]))) [[unlikely]]
+                for (int c : { 0, 1 })
+                    if (! std::isfinite ((float) y[c]))
+                        m1[k][c] = m2[k][c] = y[c] = 0.0;
+            x = y;
+        }
+        left[i] = (float) x[0];
+        right[i] = (float) x[1];
     }
-    flushTiny (l1, l2);
-    flushTiny (r1, r2);
-    s1Left = l1; s2Left = l2; s1Right = r1; s2Right = r2;
+    for (int k = 0; k < count; ++k)
+    {
+        double l1 = m1[k][0], l2 = m2[k][0], r1 = m1[k][1], r2 = m2[k][1];
+        flushTiny (l1, l2);
+        flushTiny (r1, r2);
+        sections[k].s1Left = l1; sections[k].s2Left = l2;
+        sections[k].s1Right = r1; sections[k].s2Right = r2;
+    }
+}
+
+void Biquad::bringUpToDate() noexcept
+{
+    if (const auto settings = currentSettings(); ! (settings == designedFor))
+        store (settings);
 }
 
 void Biquad::process (float* left, float* right, int numSamples) noexcept
 {
-    if (const auto settings = currentSettings(); ! (settings == designedFor))
-        store (settings);
+    processInSeries (this, 1, left, right, numSamples);
+}
+
+void Biquad::processInSeries (Biquad* sections, int count, float* left, float* right, int numSamples) noexcept
+{
+    for (int k = 0; k < count; ++k)
+        sections[k].bringUpToDate();
     if (numSamples <= 0)
         return;
     if (left != nullptr && right != nullptr && right != left)
     {
-        filterStereo (left, right, numSamples);
+        // Three at a time: enough to hide the latency, few enough to stay in registers.
+        for (int k = 0; k < count; k += 3)
+        {
+            const int remaining = count - k;
+            if (remaining >= 3)
+                filterStereo<3> (sections + k, left, right, numSamples);
+            else if (remaining == 2)
+                filterStereo<2> (sections + k, left, right, numSamples);
+            else
+                filterStereo<1> (sections + k, left, right, numSamples);
+        }
         return;
     }
-    if (left != nullptr)
-        filterChannel (left, numSamples, s1Left, s2Left);
-    else if (right != nullptr)
-        filterChannel (right, numSamples, s1Right, s2Right);
+    for (int k = 0; k < count; ++k)
+    {
+        auto& section = sections[k];
+        if (left != nullptr)
+            section.filterChannel (left, numSamples, section.s1Left, section.s2Left);
+        else if (right != nullptr)
+            section.filterChannel (right, numSamples, section.s1Right, section.s2Right);
+    }
 }
 
 float* Biquad::getFrequencyResponse (unsigned int responseRate, unsigned int numPoints, double lowFrequency,

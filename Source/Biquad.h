@@ -44,6 +44,9 @@ public:
     /** Brings the coefficients up to the current settings, then filters in place; right may be
         null for mono. */
     void process (float* left, float* right, int numSamples) noexcept;
+    /** process() on each of count sections in turn, in one pass; in stereo each section hands
+        the next its output unrounded, in double precision. */
+    static void processInSeries (Biquad* sections, int count, float* left, float* right, int numSamples) noexcept;
 
     /** Magnitude in dB at numPoints log-spaced frequencies from low to high, both included,
         written into `response` (at most 4096 points). Message thread. */
@@ -84,7 +87,9 @@ private:
     static void keepFinite (float& out, double& s1, double& s2) noexcept;
     static void flushTiny (double& s1, double& s2) noexcept;
     void filterChannel (float* samples, int numSamples, double& s1, double& s2) const noexcept;
-    void filterStereo (float* left, float* right, int numSamples) noexcept;
+    template <int count>
+    static void filterStereo (Biquad* sections, float* left, float* right, int numSamples) noexcept;
+    void bringUpToDate() noexcept;
 
     std::atomic<unsigned int> type { peaking };
     std::atomic<double> q { 0.5 };

@@ -35,8 +35,7 @@ void MultiEQ::process (float* left, float* right, int numSamples)
     if (left == nullptr || numSamples <= 0)
         return;
     memoriesEmpty = false;
-    for (int b = 0; b < numBands; ++b)
-        filters[(size_t) b].process (left, right, numSamples);
+    Biquad::processInSeries (filters.data(), numBands, left, right, numSamples);
 }
 
 bool MultiEQ::skipSilence (int) noexcept

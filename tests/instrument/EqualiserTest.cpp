@@ -215,6 +215,54 @@ TEST (Biquad, StereoRunEqualsEachChannelAlone)
     }
 }
 
+// Sections in series run in one pass, handing each other their output unrounded: every count
+// (the pass takes them three at a time) must match the sections in turn to rounding, overflow
+// and recovery included, and mono exactly.
+TEST (Biquad, SectionsInSeriesMatchEachSectionInTurn)
+{
+    for (int count = 1; count <= 5; ++count)
+    {
+        SCOPED_TRACE (count);
+        std::array<Biquad, 5> series, inTurn;
+        for (auto* set : { &series, &inTurn })
+            for (int k = 0; k < count; ++k)
+            {
+                auto& b = (*set)[(size_t) k];
+                b.setSampleRate (48000.0);
+                b.setType (k % 2 == 0 ? Biquad::peaking : Biquad::lowShelf);
+                b.setFrequency (60.0 * (k + 1) * (k + 1));
+                b.setGainDb (9.0 - 5.0 * k);
+                b.setQ (0.7 + 0.3 * k);
+            }
+        juce::Random random (count);
+        std::vector<float> l (4096), r (4096);
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            l[i] = random.nextFloat() - 0.5f;
+            r[i] = i == 1000 ? 3.0e38f : std::sin (0.01f * (float) i);
+        }
+        auto expectedLeft = l, expectedRight = r, mono = l, expectedMono = l;
+        for (int start = 0; start < 4096; start += 512)
+        {
+            Biquad::processInSeries (series.data(), count, l.data() + start, r.data() + start, 512);
+            for (int k = 0; k < count; ++k)
+                inTurn[(size_t) k].process (expectedLeft.data() + start, expectedRight.data() + start, 512);
+        }
+        for (size_t i = 0; i < l.size(); ++i)
+        {
+            ASSERT_NEAR (l[i], expectedLeft[i], 1.0e-5f * (1.0f + std::abs (expectedLeft[i]))) << "left sample " << i;
+            ASSERT_NEAR (r[i], expectedRight[i], 1.0e-5f * (1.0f + std::abs (expectedRight[i]))) << "right sample " << i;
+        }
+
+        for (auto& b : series) b.clear();
+        for (auto& b : inTurn) b.clear();
+        Biquad::processInSeries (series.data(), count, mono.data(), nullptr, 4096);
+        for (int k = 0; k < count; ++k)
+            inTurn[(size_t) k].process (expectedMono.data(), nullptr, 4096);
+        EXPECT_EQ (mono, expectedMono);
+    }
+}
+
 TEST (Biquad, AnySettingMovedBetweenBlocksRedesignsTheNextBlock)
 {
     // The coefficients are kept from block to block while the settings stay: each setting alone
