@@ -278,10 +278,19 @@ CORVANE_VECTOR_CLONES void MegaChorus::stepSinePhases (int n) noexcept
             inc1[i] = sine.increment;
             inc2[i] = lfo2.increment;
         }
+        // A step that stays inside [0, 1) is a bare addition; keeping the wrap's tests off the
+        // chain of additions as a rarely taken branch shortens the chain to one add a sample.
+        const auto step = [] (double p, double increment)
+        {
+            const double q = p + increment;
+            if (__builtin_expect (q >= 0.0 && q < 1.0, 1))
+                return q;
+            return Oscillator::nextPhase (p, increment);
+        };
         for (int i = 0; i < length; ++i)
         {
-            phase1[first + i] = p1 = Oscillator::nextPhase (p1, inc1[i]);
-            phase2[first + i] = p2 = Oscillator::nextPhase (p2, inc2[i]);
+            phase1[first + i] = p1 = step (p1, inc1[i]);
+            phase2[first + i] = p2 = step (p2, inc2[i]);
         }
     }
     if (n > 0)
