@@ -239,13 +239,15 @@ public:
         for (size_t k = 0; k < s.size(); ++k)
             s[k] = Lanes { first.state[k][0], first.state[k][1], second.state[k][0], second.state[k][1] };
         StepSettings<Lanes> pair;
-        pairSettings (pair, first.stepSettings(), second.stepSettings(), true);
+        const auto firstSettings = first.stepSettings(), secondSettings = second.stepSettings();
+        pairCoefficients (pair, firstSettings, secondSettings);
+        pairFixedSettings (pair, firstSettings, secondSettings);
 
         for (int i = 1; i < n; ++i)
         {
             moveFirst (i);
             moveSecond (i - 1);
-            pairSettings (pair, first.stepSettings(), second.stepSettings(), false);
+            pairCoefficients (pair, first.stepSettings(), second.stepSettings());
             const Lanes y = advance (s, Lanes { left[i], right[i], pendingLeft, pendingRight }, pair, first.saturation);
             left[i - 1] = y[2];
             right[i - 1] = y[3];
@@ -302,9 +304,10 @@ private:
 
     static Lanes pairOf (float first, float second) noexcept { return Lanes { first, first, second, second }; }
 
-    /** A pair's settings: the first ladder's in lanes 0–1, the second's in lanes 2–3. */
-    static void pairSettings (StepSettings<Lanes>& pair, const StepSettings<float>& first, const StepSettings<float>& second,
-                              bool withFixed) noexcept
+    /** A pair's settings, the first ladder's in lanes 0–1 and the second's in lanes 2–3: the
+        coefficients, which a moving cutoff or resonance changes every sample... */
+    static void pairCoefficients (StepSettings<Lanes>& pair, const StepSettings<float>& first,
+                                  const StepSettings<float>& second) noexcept
     {
         pair.a1 = pairOf (first.a1, second.a1);
         pair.b1 = pairOf (first.b1, second.b1);
@@ -313,8 +316,12 @@ private:
         pair.p2 = pairOf (first.p2, second.p2);
         pair.p3 = pairOf (first.p3, second.p3);
         pair.p4 = pairOf (first.p4, second.p4);
-        if (! withFixed)
-            return;
+    }
+
+    /** ... and the rest, which stays for a run. */
+    static void pairFixedSettings (StepSettings<Lanes>& pair, const StepSettings<float>& first,
+                                   const StepSettings<float>& second) noexcept
+    {
         pair.drive = pairOf (first.drive, second.drive);
         pair.gain = pairOf (first.gain, second.gain);
         pair.drive2 = pairOf (first.drive2, second.drive2);

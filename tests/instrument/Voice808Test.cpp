@@ -153,8 +153,8 @@ TEST_F (Voice, LegatoRestartsTheSampleOnlyWhenAsked)
         player.note (0.0, 60);
         player.note (0.3, 64);
         const auto out = player.renderUntil (0.45);
-        EXPECT_GT (peak (slice (out, 0, (size_t) player.at (0.1))), 0.03f);
-        const float legatoPeak = peak (slice (out, (size_t) player.at (0.3), (size_t) player.at (0.4)));
+        EXPECT_GT (peak (out, 0, (size_t) player.at (0.1)), 0.03f);
+        const float legatoPeak = peak (out, (size_t) player.at (0.3), (size_t) player.at (0.4));
         if (retrig)
             EXPECT_GT (legatoPeak, 0.03f);
         else

@@ -5,6 +5,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -82,16 +83,20 @@ struct Player
     std::vector<std::pair<juce::int64, juce::MidiMessage>> events;
 };
 
+/** x[from, to), held inside x; empty when to ≤ from. */
 inline std::vector<float> slice (const std::vector<float>& x, size_t from, size_t to)
 {
-    return { x.begin() + (long) std::min (from, x.size()), x.begin() + (long) std::min (to, x.size()) };
+    const auto first = std::min (from, x.size());
+    const auto last = std::max (first, std::min (to, x.size()));
+    return std::vector<float> (x.data() + first, x.data() + last);
 }
 
-inline float peak (const std::vector<float>& x)
+/** The largest magnitude in x[from, to), held inside x. */
+inline float peak (const std::vector<float>& x, size_t from = 0, size_t to = SIZE_MAX)
 {
     float p = 0.0f;
-    for (auto v : x)
-        p = std::max (p, std::abs (v));
+    for (size_t i = from; i < std::min (to, x.size()); ++i)
+        p = std::max (p, std::abs (x[i]));
     return p;
 }
 
