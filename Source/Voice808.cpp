@@ -23,6 +23,29 @@ void advance (Ramp& ramp, int n) noexcept
         for (int i = 0; i < n; ++i)
             ramp.getNextValue();
 }
+
+/** A driven layer's gains and drives for samples first … first + n − 1 of a slice, each ramp
+    stepped once a sample; true when any drive reaches past 1 (where the drive shapes). The
+    modulation is copied in first: read in place inside a vectorised loop, an unrouted input's
+    bounds test compiles into masked loads from a null pointer, which are slow. */
+template <typename Ramp>
+bool stepGainsAndDrives (Ramp& gainRamp, Ramp& driveRamp, const corvane::ModulationInput& modGain,
+                         const corvane::ModulationInput& modDrive, int first, int n, float* gain, float* drive) noexcept
+{
+    modGain.copyTo (gain, first, n);
+    modDrive.copyTo (drive, first, n);
+    bool driven = false;
+    for (int k = 0; k < n; ++k)
+    {
+        gain[k] = clampGain (gainRamp.getNextValue() + gain[k]);
+        drive[k] = driveRamp.getNextValue() + drive[k];
+        driven = driven || drive[k] > 1.0f;
+    }
+    return driven;
+}
+
+/** Runs of this many samples keep a driven layer's gains and drives on the stack. */
+constexpr int driveRun = 64;
 } // namespace
 
 Voice808::Voice808 (corvane::PluginState& s, TransientPlayback& transientState, const juce::CriticalSection& lock)
@@ -592,25 +615,14 @@ CORVANE_VECTOR_CLONES void Voice808::shapeTransient (int begin, int end) noexcep
     const auto* velocity = buffer (velocityBuf);
     auto* outLeft = buffer (transientL);
     auto* outRight = buffer (transientR);
-    constexpr int run = 64;
-    float gain[run], drive[run];
-    for (int first = begin; first < end; first += run)
+    float gain[driveRun], drive[driveRun];
+    for (int first = begin; first < end; first += driveRun)
     {
-        const int n = juce::jmin (run, end - first);
-        // Copied first: reading the inputs in place would take masked loads, slow on an unrouted one.
-        modGain.copyTo (gain, first, n);
-        modDrive.copyTo (drive, first, n);
-        bool driven = false;
-        for (int k = 0; k < n; ++k)
-        {
-            gain[k] = clampGain (transientGain.getNextValue() + gain[k]);
-            drive[k] = transientDrive.getNextValue() + drive[k];
-            driven = driven || drive[k] > 1.0f;
-        }
+        const int n = juce::jmin (driveRun, end - first);
         float* __restrict left = outLeft + first;
         float* __restrict right = outRight + first;
         const float* __restrict v = velocity + first;
-        if (driven)
+        if (stepGainsAndDrives (transientGain, transientDrive, modGain, modDrive, first, n, gain, drive))
             corvane::Overdrive::shape (left, right, drive, n);
         for (int k = 0; k < n; ++k)
         {
@@ -778,22 +790,17 @@ void Voice808::renderSubLayer (int begin, int end) noexcept
         return;
     }
 
-    constexpr int run = 64;
-    float gain[run], drive[run];
-    for (int first = begin; first < end; first += run)
+    float gain[driveRun], drive[driveRun];
+    for (int first = begin; first < end; first += driveRun)
     {
-        const int n = juce::jmin (run, end - first);
-        modDrive.copyTo (drive, first, n);
-        for (int k = 0; k < n; ++k)
-        {
-            const int i = first + k;
-            gain[k] = clampGain (subGain.getNextValue() + modGain[i]) * velocity[i];
-            drive[k] += subDrive.getNextValue();
+        const int n = juce::jmin (driveRun, end - first);
+        const bool driven = stepGainsAndDrives (subGain, subDrive, modGain, modDrive, first, n, gain, drive);
+        for (int i = first; i < first + n; ++i)
             outLeft[i] = sineAt (i);
-        }
-        corvane::Overdrive::shape (outLeft + first, drive, n);
+        if (driven)
+            corvane::Overdrive::shape (outLeft + first, drive, n);
         for (int k = 0; k < n; ++k)
-            outRight[first + k] = outLeft[first + k] = gain[k] * outLeft[first + k];
+            outRight[first + k] = outLeft[first + k] = gain[k] * velocity[first + k] * outLeft[first + k];
     }
 }
 

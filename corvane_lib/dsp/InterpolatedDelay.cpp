@@ -89,16 +89,14 @@ CORVANE_VECTOR_CLONES void InterpolatedDelay::readTaps (const TapRun& taps, floa
         std::fill (out, out + n, 0.0f);
         return;
     }
+    // Through restrict pointers rather than readTap(), whose member reads the stores to out
+    // would otherwise make the compiler repeat every sample.
     const float* __restrict line = buffer.get();
     const int* __restrict slot = taps.slot.data();
     const int* __restrict previous = taps.previous.data();
     const float* __restrict fraction = taps.fraction.data();
     for (int i = 0; i < n; ++i)
-    {
-        const float a = line[slot[i]];
-        const float b = line[previous[i]];
-        out[i] = a + (b - a) * fraction[i];
-    }
+        out[i] = between (line, slot[i], previous[i], fraction[i]);
 }
 
 void InterpolatedDelay::writeRun (const float* x, int n) noexcept

@@ -37,9 +37,7 @@ public:
         if (k < 0)
             k += size;
         const int previous = k == 0 ? size - 1 : k - 1;
-        const float a = buffer[k];
-        const float b = buffer[previous];
-        return a + (b - a) * (d - (float) whole);
+        return between (buffer.get(), k, previous, d - (float) whole);
     }
 
     float readMs (float ms) const noexcept { return read (msToSamples (ms)); }
@@ -64,9 +62,7 @@ public:
     {
         if (size < 3)
             return 0.0f;
-        const float a = buffer[taps.slot[(size_t) i]];
-        const float b = buffer[taps.previous[(size_t) i]];
-        return a + (b - a) * taps.fraction[(size_t) i];
+        return between (buffer.get(), taps.slot[(size_t) i], taps.previous[(size_t) i], taps.fraction[(size_t) i]);
     }
     /** The taps of samples 0 … n − 1 of a run whose inputs are all written already
         (see canWriteAhead), read in one vector pass. */
@@ -97,6 +93,14 @@ public:
     float gain = 1.0f;
 
 private:
+    /** The line between a slot and the one before it, a fraction of the way back. */
+    static float between (const float* line, int slot, int previous, float fraction) noexcept
+    {
+        const float a = line[slot];
+        const float b = line[previous];
+        return a + (b - a) * fraction;
+    }
+
     juce::HeapBlock<float> buffer;
     int writeIndex = 0;
     int size = 0;
