@@ -7,6 +7,10 @@
 
 #include <array>
 
+#if defined(__SSE__)
+ #include <xmmintrin.h>
+#endif
+
 namespace corvane
 {
 /** The tanh table of the ladder's saturation: 128 points over ±5, read with linear
@@ -30,9 +34,7 @@ public:
     Lanes operator() (Lanes x) const noexcept
     {
         using Indices = int __attribute__ ((vector_size (16)));
-        const Lanes low = Lanes {} + minInput, high = Lanes {} + maxInput;
-        const Lanes clamped = x < low ? low : (high < x ? high : x);
-        const Lanes index = scaler * clamped + offset;
+        const Lanes index = scaler * clamp (x) + offset;
         const auto whole = __builtin_convertvector (index, Indices);
         const Lanes f = index - __builtin_convertvector (whole, Lanes);
         const Lanes v { values[(size_t) whole[0]], values[(size_t) whole[1]], values[(size_t) whole[2]], values[(size_t) whole[3]] };
@@ -42,6 +44,22 @@ public:
 
 private:
     LadderSaturation();
+
+    /** Four inputs held to the table's ends. Inside them (the usual case) a predicted branch
+        keeps the hold off the feedback path; the compiler's own form would put two
+        compare-and-blends on it. min and max in this operand order give the same as the
+        comparisons, NaN included. */
+    static Lanes clamp (Lanes x) noexcept
+    {
+        const Lanes low = Lanes {} + minInput, high = Lanes {} + maxInput;
+#if defined(__SSE__)
+        if (_mm_movemask_ps ((__m128) ((x < low) | (high < x))) == 0)
+            return x;
+        return (Lanes) _mm_min_ps ((__m128) high, _mm_max_ps ((__m128) low, (__m128) x));
+#else
+        return x < low ? low : (high < x ? high : x);
+#endif
+    }
 
     static constexpr int points = 128;
     static constexpr float minInput = -5.0f, maxInput = 5.0f;
