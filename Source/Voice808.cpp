@@ -586,21 +586,24 @@ void Voice808::renderTransientLayer (int begin, int end) noexcept
     { return 12.0 * modPitch[i] + transientPitch + (transient.followPitch ? (double) notePitch[i] : rootNote); };
 
     // The reads go a run at a time while the pitch holds; crossfades, loop turns and the end
-    // of the audio take the sample-by-sample read.
+    // of the audio take the sample-by-sample read. Each run of one pitch is found once: looking
+    // for it again after every single read made a crossfade cost the square of the block.
     for (int i = begin; i < end;)
     {
         const double pitch = pitchAt (i);
-        int run = 1;
-        while (i + run < end && pitchAt (i + run) == pitch)
-            ++run;
-        const int steady = transient.readSteady (pitch, outLeft + i, outRight + i, run);
-        if (steady > 0)
+        int runEnd = i + 1;
+        while (runEnd < end && pitchAt (runEnd) == pitch)
+            ++runEnd;
+        while (i < runEnd)
         {
-            i += steady;
-            continue;
+            if (const int steady = transient.readSteady (pitch, outLeft + i, outRight + i, runEnd - i); steady > 0)
+            {
+                i += steady;
+                continue;
+            }
+            transient.read (pitch, outLeft[i], outRight[i]);
+            ++i;
         }
-        transient.read (pitch, outLeft[i], outRight[i]);
-        ++i;
     }
 
     shapeTransient (begin, end);
