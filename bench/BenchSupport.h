@@ -1,6 +1,9 @@
 #pragma once
 
+#include "FactoryContent.h"
 #include "PerformanceStates.h"
+
+#include <cstdio>
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +16,26 @@ inline const juce::File& content()
     {
         auto f = perfstates::makeContentFolder ("bench");
         perfstates::useContentFolder (f);
+        return f;
+    }();
+    return folder;
+}
+
+/** The factory library: THUMPVAULT_FACTORY_DIR when it names a generated one (as the content
+    tests use it), otherwise generated once for the whole run into a folder of its own. */
+inline const juce::File& factoryLibrary()
+{
+    static const juce::File folder = []
+    {
+        const auto given = juce::SystemStats::getEnvironmentVariable ("THUMPVAULT_FACTORY_DIR", {});
+        if (given.isNotEmpty() && juce::File (given).getChildFile ("Preset Banks/Init.808Preset").existsAsFile())
+            return juce::File (given);
+        const auto& bare = content();
+        auto f = bare.getSiblingFile (bare.getFileName() + "-factory");
+        f.deleteRecursively();
+        if (const auto error = factory::generate (f); error.isNotEmpty())
+            std::fprintf (stderr, "cannot generate the factory library: %s\n", error.toRawUTF8());
+        perfstates::useContentFolder (bare);
         return f;
     }();
     return folder;

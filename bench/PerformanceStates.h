@@ -14,9 +14,14 @@ namespace perfstates
 {
 enum class Preset
 {
-    startUp,        // the processor as constructed, one held low note
+    startUp,        // the processor as constructed over a bare content folder, one held low note
     worstRealistic, // every layer, every effect, the sequencer and eight matrix rows
-    idle            // as constructed, no note
+    idle,           // as constructed, no note
+    // The same three over the installed factory library, which the processor starts from: its
+    // start-up preset is what a producer hears first, and the others build on it.
+    factoryStartUp,
+    factoryWorst,
+    factoryIdle
 };
 
 inline const char* nameOf (Preset p)
@@ -26,9 +31,20 @@ inline const char* nameOf (Preset p)
         case Preset::startUp: return "StartUp";
         case Preset::worstRealistic: return "Worst";
         case Preset::idle: return "Idle";
+        case Preset::factoryStartUp: return "FactoryStartUp";
+        case Preset::factoryWorst: return "FactoryWorst";
+        case Preset::factoryIdle: return "FactoryIdle";
     }
     return "?";
 }
+
+inline bool overFactoryLibrary (Preset p)
+{
+    return p == Preset::factoryStartUp || p == Preset::factoryWorst || p == Preset::factoryIdle;
+}
+
+inline bool playsNotes (Preset p) { return p != Preset::idle && p != Preset::factoryIdle; }
+inline bool isWorst (Preset p) { return p == Preset::worstRealistic || p == Preset::factoryWorst; }
 
 constexpr double pi = 3.14159265358979323846;
 
@@ -229,11 +245,24 @@ public:
     juce::int64 position = 0;
 };
 
-/** A processor in one of the presets. The content folder must be in use already. */
-inline std::unique_ptr<ThumpvaultAudioProcessor> makeProcessor (Preset preset, const juce::File& content)
+/** A processor in one of the presets. The content folder must be in use already; the factory
+    presets are constructed over `factoryLibrary` (a generated library) and leave `content` in use. */
+inline std::unique_ptr<ThumpvaultAudioProcessor> makeProcessor (Preset preset, const juce::File& content,
+                                                                const juce::File& factoryLibrary = {})
 {
-    auto p = std::make_unique<ThumpvaultAudioProcessor>();
-    if (preset == Preset::worstRealistic)
+    std::unique_ptr<ThumpvaultAudioProcessor> p;
+    if (overFactoryLibrary (preset))
+    {
+        jassert (factoryLibrary.getChildFile ("Preset Banks/Init.808Preset").existsAsFile());
+        useContentFolder (factoryLibrary);
+        p = std::make_unique<ThumpvaultAudioProcessor>();
+        useContentFolder (content);
+    }
+    else
+    {
+        p = std::make_unique<ThumpvaultAudioProcessor>();
+    }
+    if (isWorst (preset))
         applyWorstRealistic (*p, content);
     return p;
 }

@@ -1,4 +1,4 @@
-// The whole processor, block by block, in the three presets at every rate and block size.
+// The whole processor, block by block, in every preset at every rate and block size.
 
 #include "BenchSupport.h"
 
@@ -10,8 +10,8 @@ void wholeProcessor (benchmark::State& state, Preset preset)
 {
     const double rate = (double) state.range (0);
     const int block = (int) state.range (1);
-    auto processor = perfstates::makeProcessor (preset, perfbench::content());
-    perfstates::Driver driver (*processor, rate, block, preset != Preset::idle);
+    auto processor = perfstates::makeProcessor (preset, perfbench::content(), perfbench::factoryLibrary());
+    perfstates::Driver driver (*processor, rate, block, perfstates::playsNotes (preset));
 
     // Warm-up: past the attack, the first sequencer steps and every ramp.
     for (int b = 0; b < (int) (0.5 * rate / block); ++b)
@@ -35,12 +35,13 @@ void rateAndBlockGrid (benchmark::internal::Benchmark* b)
 }
 
 /** Every effect on, after the note has ended and its tails have fallen under -120 dBFS and ended:
-    effects at rest skip the silent blocks. Compare with wholeProcessor/Idle. */
-void afterNote (benchmark::State& state)
+    effects at rest skip the silent blocks. Compare with wholeProcessor/Idle (afterNote) and
+    wholeProcessor/FactoryIdle (afterNoteFactory). */
+void afterNoteOf (benchmark::State& state, Preset worst)
 {
     const double rate = (double) state.range (0);
     const int block = (int) state.range (1);
-    auto processor = perfstates::makeProcessor (Preset::worstRealistic, perfbench::content());
+    auto processor = perfstates::makeProcessor (worst, perfbench::content(), perfbench::factoryLibrary());
     perfstates::Driver driver (*processor, rate, block, false);
     const auto renderFor = [&] (double seconds, const juce::MidiMessage& first)
     {
@@ -66,8 +67,15 @@ void afterNote (benchmark::State& state)
     perfbench::reportRealtime (state, block, rate);
 }
 
+void afterNote (benchmark::State& state) { afterNoteOf (state, Preset::worstRealistic); }
+void afterNoteFactory (benchmark::State& state) { afterNoteOf (state, Preset::factoryWorst); }
+
 BENCHMARK_CAPTURE (wholeProcessor, StartUp, Preset::startUp)->Apply (rateAndBlockGrid);
 BENCHMARK_CAPTURE (wholeProcessor, Worst, Preset::worstRealistic)->Apply (rateAndBlockGrid);
 BENCHMARK_CAPTURE (wholeProcessor, Idle, Preset::idle)->Apply (rateAndBlockGrid);
 BENCHMARK (afterNote)->Apply (rateAndBlockGrid);
+BENCHMARK_CAPTURE (wholeProcessor, FactoryStartUp, Preset::factoryStartUp)->Apply (rateAndBlockGrid);
+BENCHMARK_CAPTURE (wholeProcessor, FactoryWorst, Preset::factoryWorst)->Apply (rateAndBlockGrid);
+BENCHMARK_CAPTURE (wholeProcessor, FactoryIdle, Preset::factoryIdle)->Apply (rateAndBlockGrid);
+BENCHMARK (afterNoteFactory)->Apply (rateAndBlockGrid);
 } // namespace
