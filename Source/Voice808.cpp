@@ -46,6 +46,8 @@ bool stepGainsAndDrives (Ramp& gainRamp, Ramp& driveRamp, const corvane::Modulat
 
 /** Runs of this many samples keep a driven layer's gains and drives on the stack. */
 constexpr int driveRun = 64;
+/** Samples an oscillator is tuned ahead of its reads. */
+constexpr int tunedRun = 64;
 } // namespace
 
 Voice808::Voice808 (corvane::PluginState& s, TransientPlayback& transientState, const juce::CriticalSection& lock)
@@ -715,18 +717,19 @@ void Voice808::renderOscillatorLayer (int begin, int end) noexcept
     const auto render = [&] (corvane::WavetableOscillator& osc, float& tuned, float octave,
                              const corvane::ModulationInput& octaveOffset, float* out)
     {
-        // A run at a time while the note holds, retuned once a run.
+        // Every sample's increment first (retuning only where the note moved), then the reads:
+        // a held note in vector runs, a gliding one with a band per sample.
         const corvane::WavetableOscillator::BlockRead table (osc);
-        const auto noteAt = [&] (int i) { return layerPitch[i] + 12.0f * octaveOffset[i] + octave; };
-        for (int i = begin; i < end;)
+        double increments[tunedRun];
+        for (int first = begin; first < end; first += tunedRun)
         {
-            const float note = noteAt (i);
-            int run = 1;
-            while (i + run < end && noteAt (i + run) == note)
-                ++run;
-            tune (osc, tuned, note);
-            osc.processRun (out + i, run);
-            i += run;
+            const int n = juce::jmin (tunedRun, end - first);
+            for (int k = 0; k < n; ++k)
+            {
+                tune (osc, tuned, layerPitch[first + k] + 12.0f * octaveOffset[first + k] + octave);
+                increments[k] = osc.increment;
+            }
+            osc.processIncrements (out + first, increments, n);
         }
     };
     if (osc1On)

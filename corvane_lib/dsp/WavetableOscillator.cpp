@@ -109,6 +109,16 @@ inline double interpolate (const float* d, int n, double phase) noexcept
     return d[i] + ((double) d[j] - d[i]) * f;
 }
 
+/** bandValue()'s last steps over many values: tiny values flushed, then mapped to the polarity. */
+inline void mapToPolarity (double* values, int n, bool asBipolar) noexcept
+{
+    for (int k = 0; k < n; ++k)
+    {
+        const double v = std::abs (values[k]) < 1.0e-20 ? 0.0 : values[k];
+        values[k] = asBipolar ? v : (v + 1.0) * 0.5;
+    }
+}
+
 /** Above this many times the table's top harmonic in room below Nyquist, the table plays as it
     is; between one and this the top harmonics fade in, so a rising note loses them smoothly. */
 constexpr double plainTableMargin = 1.189207115002721; // a quarter octave
@@ -234,11 +244,24 @@ CORVANE_VECTOR_CLONES void WavetableOscillator::bandValues (const Band& b, const
                 values[k] += plainerWeight * interpolate (plainer, plainerSize, phases[k]);
     }
 
+    mapToPolarity (values, n, asBipolar);
+}
+
+CORVANE_VECTOR_CLONES void WavetableOscillator::weightedBandValues (const Band& versions, const double* weights,
+                                                                    const double* phases, double* values, int n,
+                                                                    bool asBipolar) noexcept
+{
+    // bandValue()'s sums for a weight of 1 without a plainer version multiply by 1, which
+    // changes nothing, so one form serves every band.
+    const float* richer = versions.richer;
+    const float* plainer = versions.plainer;
+    const int richerSize = versions.richerSize, plainerSize = versions.plainerSize;
     for (int k = 0; k < n; ++k)
-    {
-        const double v = std::abs (values[k]) < 1.0e-20 ? 0.0 : values[k];
-        values[k] = asBipolar ? v : (v + 1.0) * 0.5;
-    }
+        values[k] = richer != nullptr ? weights[k] * interpolate (richer, richerSize, phases[k]) : 0.0;
+    if (plainer != nullptr)
+        for (int k = 0; k < n; ++k)
+            values[k] += (1.0 - weights[k]) * interpolate (plainer, plainerSize, phases[k]);
+    mapToPolarity (values, n, asBipolar);
 }
 
 void WavetableOscillator::processRun (float* out, int numSamples) noexcept
@@ -268,6 +291,85 @@ void WavetableOscillator::processRun (float* out, int numSamples) noexcept
             for (int k = 0; k < n; ++k)
                 out[first + k] = (float) (values[k] * outputGain.getTargetValue());
     }
+}
+
+void WavetableOscillator::processIncrements (float* out, const double* increments, int numSamples) noexcept
+{
+    if (heldData == nullptr || heldSize < 2)
+    {
+        for (int k = 0; k < numSamples; ++k)
+        {
+            increment = increments[k];
+            out[k] = process();
+        }
+        return;
+    }
+
+    const auto runAt = [&] (int k)
+    {
+        int run = 1;
+        while (k + run < numSamples && increments[k + run] == increments[k])
+            ++run;
+        return run;
+    };
+    for (int k = 0; k < numSamples;)
+    {
+        if (const int run = runAt (k); run >= shortestSteadyRun)
+        {
+            increment = increments[k];
+            processRun (out + k, run);
+            k += run;
+            continue;
+        }
+        // The glide reaches up to the next steady run.
+        int n = 0;
+        for (int run = runAt (k); run < shortestSteadyRun; run = runAt (k + n))
+        {
+            n += run;
+            if (k + n >= numSamples || n >= glidePiece)
+                break;
+        }
+        n = juce::jmin (n, glidePiece);
+        processGlide (out + k, increments + k, n);
+        k += n;
+    }
+}
+
+void WavetableOscillator::processGlide (float* out, const double* increments, int n) noexcept
+{
+    lastIndex = heldSize - 1;
+    double phases[glidePiece], weights[glidePiece], values[glidePiece];
+    for (int k = 0; k < n; ++k)
+    {
+        increment = increments[k];
+        advancePhase();
+        phases[k] = phase;
+    }
+
+    // Each sample's band in turn (a glide mostly stays between the same two versions of the
+    // table); every stretch that reads the same versions then reads them in one pass.
+    for (int first = 0; first < n;)
+    {
+        increment = increments[first];
+        const Band versions = bandFor (heldData, heldSize, *heldLevels);
+        weights[first] = versions.richerWeight;
+        int last = first + 1;
+        for (; last < n; ++last)
+        {
+            increment = increments[last];
+            const Band& b = bandFor (heldData, heldSize, *heldLevels);
+            if (b.richer != versions.richer || b.plainer != versions.plainer || b.richerSize != versions.richerSize
+                || b.plainerSize != versions.plainerSize)
+                break;
+            weights[last] = b.richerWeight;
+        }
+        weightedBandValues (versions, weights + first, phases + first, values + first, last - first, bipolar);
+        first = last;
+    }
+    increment = increments[n - 1];
+
+    for (int k = 0; k < n; ++k)
+        out[k] = (float) (values[k] * outputGain.getNextValue());
 }
 
 float WavetableOscillator::process()

@@ -24,6 +24,10 @@ public:
     /** numSamples samples at the current pitch, as many process() calls would give them; fastest
         inside a BlockRead. */
     void processRun (float* out, int numSamples) noexcept;
+    /** numSamples samples, sample k at increments[k], as setting each increment and calling
+        process() would give them: a gliding note. Runs of one increment go to processRun(); the
+        rest reads its bands per sample but its tables in vector passes. Inside a BlockRead. */
+    void processIncrements (float* out, const double* increments, int numSamples) noexcept;
     /** Also restarts the 50 ms output-gain ramp at its target. */
     void setSampleRate (double newSampleRate) override;
 
@@ -102,6 +106,14 @@ private:
     /** A band's value at a phase, mapped to a polarity. */
     static double bandValue (const Band& band, double atPhase, bool asBipolar) noexcept;
     static void bandValues (const Band& band, const double* phases, double* values, int n, bool asBipolar) noexcept;
+    /** bandValue() of one band's versions, with each phase's own richer weight. */
+    static void weightedBandValues (const Band& versions, const double* weights, const double* phases, double* values,
+                                    int n, bool asBipolar) noexcept;
+    /** Samples [0, n) of a stretch whose increments move, n ≤ glidePiece. */
+    void processGlide (float* out, const double* increments, int n) noexcept;
+    static constexpr int glidePiece = 64;
+    /** A run of one increment at least this long takes processRun()'s vector phases. */
+    static constexpr int shortestSteadyRun = 4;
     /** The versions for the current increment; recomputed only when the pitch or table moved. */
     const Band& bandFor (const float* data, int size, const Wavetable::BandLimitedLevels& levels) noexcept;
 

@@ -414,6 +414,76 @@ TEST (BandLimitedCopy, RunReadsMatchSingleReadsExactly)
     }
 }
 
+/** A gliding note sets a new increment every sample; reading a block of them at once must give
+    what setting each and reading singly gives, bit for bit: glides that cross from the table
+    itself through blended versions to beyond Nyquist and back, stretches of steady pitch of
+    every length between them, both polarities, without a held table too. */
+TEST (BandLimitedCopy, GlidingReadsMatchSingleReadsExactly)
+{
+    // A full saw, and one of 200 harmonics, whose own cycle serves as its richest version.
+    const auto saw = testsupport::sawCycle (2048);
+    std::vector<float> softSaw (2048);
+    for (size_t k = 0; k < softSaw.size(); ++k)
+        for (int h = 1; h <= 200; ++h)
+            softSaw[k] += (float) (0.5 * std::sin (2.0 * M_PI * h * (double) k / 2048.0) / h);
+    corvane::Wavetable fullTable ("osc1Wave"), softTable ("osc2Wave");
+    fullTable.updateTableWithWaveform (saw.data(), 2048);
+    softTable.updateTableWithWaveform (softSaw.data(), 2048);
+
+    // Hz per sample: an exponential sweep 40 Hz → 30 kHz → 40 Hz, held in steps of `hold`.
+    const auto sweep = [] (int i, int hold)
+    {
+        const int step = i / hold * hold;
+        const double x = std::abs (std::fmod (step / 3000.0, 2.0) - 1.0);
+        return 40.0 * std::pow (750.0, 1.0 - x);
+    };
+    struct Case { corvane::Wavetable* table; int hold, block; bool bipolar, held; const char* what; };
+    for (auto c : { Case { &fullTable, 1, 128, true, true, "moving every sample" },
+                    Case { &softTable, 1, 128, true, true, "moving every sample, the cycle as a version" },
+                    Case { &fullTable, 3, 100, true, true, "steps shorter than a steady run" },
+                    Case { &softTable, 4, 64, false, true, "steps as long as a steady run, unipolar" },
+                    Case { &fullTable, 37, 200, true, true, "glide and steady stretches mixed" },
+                    Case { &fullTable, 1, 50, true, false, "no held table" } })
+    {
+        SCOPED_TRACE (c.what);
+        corvane::WavetableOscillator single, glide;
+        for (auto* o : { &single, &glide })
+        {
+            o->setWavetable (c.table);
+            o->bipolar = c.bipolar;
+            o->setSampleRate (48000.0);
+            o->setOutputGain (0.25f); // ramps over the first 50 ms
+        }
+
+        std::vector<float> out (12000);
+        std::vector<double> increments (out.size());
+        for (size_t i = 0; i < out.size(); ++i)
+            increments[i] = corvane::Oscillator::incrementFor (sweep ((int) i, c.hold), 48000.0);
+        for (int i = 0; i < (int) out.size(); i += c.block)
+        {
+            std::optional<corvane::WavetableOscillator::BlockRead> held;
+            if (c.held)
+                held.emplace (glide);
+            glide.processIncrements (out.data() + i, increments.data() + i, std::min (c.block, (int) out.size() - i));
+        }
+        int silent = 0;
+        for (size_t i = 0; i < out.size(); ++i)
+        {
+            single.increment = increments[i];
+            const float expected = single.process();
+            ASSERT_EQ (out[i], expected) << "sample " << i;
+            silent += expected == 0.0f ? 1 : 0;
+        }
+        EXPECT_EQ (glide.increment, increments.back());
+        // Above Nyquist a bipolar read is silent; the rest sounds.
+        if (c.bipolar)
+        {
+            EXPECT_GT (silent, 0);
+            EXPECT_LT (silent, (int) out.size() / 2);
+        }
+    }
+}
+
 TEST (BandLimitedCopy, ResamplesToShorterTablesKeepingMeanAndShape)
 {
     std::vector<float> source (1024);
