@@ -83,11 +83,13 @@ TransientPlayback::Span TransientPlayback::spanOf (const Wave* src, bool allowLo
 
 bool TransientPlayback::readFrame (const Wave* src, double& pos, bool allowLoop, float& left, float& right) const noexcept
 {
+    return readSpan (spanOf (src, allowLoop), pos, left, right);
+}
+
+bool TransientPlayback::readSpan (const Span& span, double& pos, float& left, float& right) noexcept
+{
     left = right = 0.0f;
-    if (! (pos >= 0.0))
-        return false;
-    const auto span = spanOf (src, allowLoop);
-    if (span.left == nullptr)
+    if (! (pos >= 0.0) || span.left == nullptr)
         return false;
 
     if (pos >= span.end)
@@ -176,48 +178,69 @@ void TransientPlayback::read (double targetPitch, float& left, float& right) noe
         }
     }
 
-    const bool multi = currentWave->isMultiSample.load();
     const auto* incoming = sourceFor (currentZoneNote);
-
     if (fadeActive)
     {
-        const Wave* outgoing = incoming;
-        if (multi)
-            if (const auto* previous = sourceFor (previousZoneNote))
-                outgoing = previous;
-
-        float oldLeft = 0.0f, oldRight = 0.0f;
-        const bool outgoingAlive = readFrame (outgoing, playPosition, true, oldLeft, oldRight);
-
-        // Nothing to fade out: the new read starts at full level, as a fresh start would.
-        if (! outgoingAlive && fadeIndex == 0)
-        {
-            endFade();
-        }
-        else
-        {
-            float newLeft = 0.0f, newRight = 0.0f;
-            readFrame (incoming, fadePosition, true, newLeft, newRight);
-            const float fadeIn = 1.0f - fadeGain;
-            left = oldLeft * fadeGain + newLeft * fadeIn;
-            right = oldRight * fadeGain + newRight * fadeIn;
-
-            if (outgoingAlive)
-                playPosition += fadeOutIncrement;
-            fadePosition += increment;
-            lastIncrement = increment;
-            // Counted, not summed: the gains land exactly on k / N however long the fade.
-            ++fadeIndex;
-            fadeGain = (float) (1.0 - (double) fadeIndex / fadeLength);
-            if (fadeIndex >= fadeLength)
-                endFade();
+        if (fadeFrame (spanOf (outgoingSource(), true), spanOf (incoming, true), increment, left, right))
             return;
-        }
+        // Nothing to fade out: the new read starts at full level, as a fresh start would.
+        endFade();
     }
 
     if (readFrame (incoming, playPosition, true, left, right))
         playPosition += increment;
     lastIncrement = increment;
+}
+
+const Wave* TransientPlayback::outgoingSource() const noexcept
+{
+    const auto* incoming = sourceFor (currentZoneNote);
+    if (currentWave->isMultiSample.load())
+        if (const auto* previous = sourceFor (previousZoneNote))
+            return previous;
+    return incoming;
+}
+
+bool TransientPlayback::fadeFrame (const Span& outgoing, const Span& incoming, double increment, float& left,
+                                   float& right) noexcept
+{
+    float oldLeft = 0.0f, oldRight = 0.0f;
+    const bool outgoingAlive = readSpan (outgoing, playPosition, oldLeft, oldRight);
+    if (! outgoingAlive && fadeIndex == 0)
+        return false;
+
+    float newLeft = 0.0f, newRight = 0.0f;
+    readSpan (incoming, fadePosition, newLeft, newRight);
+    const float fadeIn = 1.0f - fadeGain;
+    left = oldLeft * fadeGain + newLeft * fadeIn;
+    right = oldRight * fadeGain + newRight * fadeIn;
+
+    if (outgoingAlive)
+        playPosition += fadeOutIncrement;
+    fadePosition += increment;
+    lastIncrement = increment;
+    // Counted, not summed: the gains land exactly on k / N however long the fade.
+    ++fadeIndex;
+    fadeGain = (float) (1.0 - (double) fadeIndex / fadeLength);
+    if (fadeIndex >= fadeLength)
+        endFade();
+    return true;
+}
+
+int TransientPlayback::readFading (double targetPitch, float* left, float* right, int numFrames) noexcept
+{
+    // Only a crossfade under way that read() would go on with: its restart flag still set.
+    if (! fadeActive || currentWave == nullptr || currentWave->loading.load() || retriggerFlag == nullptr
+        || ! *retriggerFlag)
+        return 0;
+
+    setSpeedFor (targetPitch);
+    const double increment = rootRatio * speed;
+    const auto outgoing = spanOf (outgoingSource(), true), incoming = spanOf (sourceFor (currentZoneNote), true);
+    int n = 0;
+    while (n < numFrames && fadeActive && fadeFrame (outgoing, incoming, increment, left[n], right[n]))
+        ++n;
+    return n;
 }
 
 void TransientPlayback::endFade() noexcept

@@ -29,6 +29,11 @@ struct TransientPlayback
         exactly as that many read() calls would have; 0 leaves the rest to read(). */
     int readSteady (double targetPitch, float* left, float* right, int numFrames) noexcept;
 
+    /** Reads up to numFrames frames of a running crossfade at one target pitch, exactly as that
+        many read() calls would; 0 (or fewer) when no crossfade runs or it ends, leaving the
+        rest to readSteady() and read(). */
+    int readFading (double targetPitch, float* left, float* right, int numFrames) noexcept;
+
     /** True when read() would give silence and change nothing: no sample, or the one-shot read
         has run past its end with no crossfade pending. Holds until the next note. */
     bool hasEnded() const noexcept;
@@ -75,7 +80,13 @@ private:
     void setSpeedFor (double targetPitch) noexcept;
     /** Reads src at pos; false when pos lies outside the audio (the read has ended). */
     bool readFrame (const Wave* src, double& pos, bool allowLoop, float& left, float& right) const noexcept;
+    static bool readSpan (const Span& span, double& pos, float& left, float& right) noexcept;
     const Wave* sourceFor (int zoneNote) const noexcept;
+    /** What the crossfade fades out: the previous zone of a multi-sample, else the same sample. */
+    const Wave* outgoingSource() const noexcept;
+    /** One frame of the running crossfade; false, with nothing moved, when the outgoing read had
+        ended before the fade began (the new read then starts alone). */
+    bool fadeFrame (const Span& outgoing, const Span& incoming, double increment, float& left, float& right) noexcept;
     /** The incoming read takes over as the only one. */
     void endFade() noexcept;
 };

@@ -587,8 +587,8 @@ void Voice808::renderTransientLayer (int begin, int end) noexcept
     const auto pitchAt = [&] (int i)
     { return 12.0 * modPitch[i] + transientPitch + (transient.followPitch ? (double) notePitch[i] : rootNote); };
 
-    // The reads go a run at a time while the pitch holds; crossfades, loop turns and the end
-    // of the audio take the sample-by-sample read. Each run of one pitch is found once: looking
+    // The reads go a run at a time while the pitch holds, steady or crossfading; loop turns and
+    // the end of the audio take the sample-by-sample read. Each run of one pitch is found once: looking
     // for it again after every single read made a crossfade cost the square of the block.
     for (int i = begin; i < end;)
     {
@@ -601,6 +601,11 @@ void Voice808::renderTransientLayer (int begin, int end) noexcept
             if (const int steady = transient.readSteady (pitch, outLeft + i, outRight + i, runEnd - i); steady > 0)
             {
                 i += steady;
+                continue;
+            }
+            if (const int fading = transient.readFading (pitch, outLeft + i, outRight + i, runEnd - i); fading > 0)
+            {
+                i += fading;
                 continue;
             }
             transient.read (pitch, outLeft[i], outRight[i]);

@@ -68,9 +68,9 @@ TEST (TransientPlayback, RestartCrossfadesTheRunningReadIntoTheNewOne)
     folder.deleteRecursively();
 }
 
-/** The voice reads a run at a time while the pitch holds and falls back to single reads at
-    loop turns, the end, a pitch change and a crossfade. Run reads of any length must give the
-    samples and positions that single reads give, bit for bit. */
+/** The voice reads a run at a time while the pitch holds, steady or crossfading, and falls back
+    to single reads at loop turns, the end, a pitch change and a crossfade's start and end. Run
+    reads of any length must give the samples and positions that single reads give, bit for bit. */
 TEST (TransientPlayback, RunReadsMatchSingleReadsExactly)
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("transient", "", false);
@@ -83,7 +83,8 @@ TEST (TransientPlayback, RunReadsMatchSingleReadsExactly)
     for (auto c : { Case { false, 0, length, 0.0, 64, "one-shot at the root, to its end" },
                     Case { false, 0, length, 7.31, 37, "one-shot off the root" },
                     Case { true, 500, 1700, -5.2, 128, "loop between markers" },
-                    Case { true, 0, length, 12.0, 1, "whole-file loop, runs of one" } })
+                    Case { true, 0, length, 12.0, 1, "whole-file loop, runs of one" },
+                    Case { false, 0, length, 12.0, 50, "one-shot ended before the restart" } })
     {
         SCOPED_TRACE (c.what);
         wave.loopStart = c.loopStart;
@@ -110,7 +111,9 @@ TEST (TransientPlayback, RunReadsMatchSingleReadsExactly)
                 retriggerB = true;
             int run = std::min ({ c.runLength, total - i, i < restartAt ? restartAt - i : total,
                                   i < pitchChangeAt ? pitchChangeAt - i : total });
-            const int read = runs.readSteady (pitchAt (i), left.data() + i, right.data() + i, run);
+            int read = runs.readSteady (pitchAt (i), left.data() + i, right.data() + i, run);
+            if (read == 0)
+                read = runs.readFading (pitchAt (i), left.data() + i, right.data() + i, run);
             if (read > 0)
             {
                 i += read;
@@ -132,6 +135,8 @@ TEST (TransientPlayback, RunReadsMatchSingleReadsExactly)
             steadyFrames += l != 0.0f ? 1 : 0;
         }
         EXPECT_EQ (single.playPosition, runs.playPosition);
+        EXPECT_EQ (single.fadeActive, runs.fadeActive);
+        EXPECT_EQ (retriggerA, retriggerB);
         EXPECT_GT (steadyFrames, 1000) << "the read went somewhere";
     }
     folder.deleteRecursively();
