@@ -1,3 +1,4 @@
+#include "FactoryContent.h"
 #include "bench/PerformanceStates.h"
 #include "ThumpvaultIdentifiers.h"
 #include "support/AllocationCounter.h"
@@ -30,6 +31,23 @@ protected:
         content->deleteRecursively();
         delete content;
         content = nullptr;
+        if (factory != nullptr)
+            factory->deleteRecursively();
+        delete factory;
+        factory = nullptr;
+    }
+
+    /** The factory library the factory presets start from, generated on first use. */
+    static const juce::File& factoryLibrary()
+    {
+        if (factory == nullptr)
+        {
+            factory = new juce::File (content->getSiblingFile (content->getFileName() + "-factory"));
+            factory->deleteRecursively();
+            EXPECT_EQ (factory::generate (*factory), juce::String());
+            perfstates::useContentFolder (*content);
+        }
+        return *factory;
     }
 
     /** Renders `seconds` and returns the allocations made inside processBlock. The first block
@@ -51,9 +69,11 @@ protected:
     }
 
     static juce::File* content;
+    static juce::File* factory;
 };
 
 juce::File* AudioThreadAllocations::content = nullptr;
+juce::File* AudioThreadAllocations::factory = nullptr;
 
 TEST_F (AudioThreadAllocations, CounterSeesEveryKindOfHeapRequest)
 {
@@ -81,15 +101,20 @@ TEST_F (AudioThreadAllocations, NoneInAnyPresetRateOrBlockSize)
 {
     struct Case { Preset preset; bool moving; };
     // A held key, then keys that change every half second (legato, releases, wheel).
-    const Case cases[] = { { Preset::startUp, false }, { Preset::startUp, true }, { Preset::worstRealistic, false },
-                           { Preset::worstRealistic, true }, { Preset::idle, false } };
+    const Case cases[] = { { Preset::startUp, false },        { Preset::startUp, true },        { Preset::worstRealistic, false },
+                           { Preset::worstRealistic, true },  { Preset::idle, false },           { Preset::factoryStartUp, false },
+                           { Preset::factoryStartUp, true },  { Preset::factoryWorst, false },   { Preset::factoryWorst, true },
+                           { Preset::factoryIdle, false } };
 
     for (const auto& c : cases)
         for (double rate : { 44100.0, 48000.0, 96000.0 })
             for (int block : { 32, 128, 512 })
             {
-                auto p = perfstates::makeProcessor (c.preset, *content);
-                const auto found = allocationsWhileRendering (*p, rate, block, c.preset != Preset::idle, c.moving, 3.0);
+                auto p = perfstates::makeProcessor (c.preset, *content,
+                                                    perfstates::overFactoryLibrary (c.preset) ? factoryLibrary() : juce::File());
+                if (perfstates::overFactoryLibrary (c.preset))
+                    ASSERT_EQ (p->pluginState.bankName, "Preset Banks") << "the start-up preset was loaded";
+                const auto found = allocationsWhileRendering (*p, rate, block, perfstates::playsNotes (c.preset), c.moving, 3.0);
                 EXPECT_EQ (found, 0u) << perfstates::nameOf (c.preset) << (c.moving ? " moving keys" : " held key")
                                       << " at " << rate << " Hz, block " << block << ": "
                                       << testsupport::AllocationCounter::bytes() << " bytes";
