@@ -774,9 +774,10 @@ void Voice808::renderSubLayer (int begin, int end) noexcept
     auto* outRight = buffer (subR);
     markWritten (subPair, end);
 
+    const auto noteAt = [&] (int i) { return layerPitch[i] + 12.0f * modOctave[i] + subOctave; };
     const auto sineAt = [&] (int i)
     {
-        const float note = layerPitch[i] + 12.0f * modOctave[i] + subOctave;
+        const float note = noteAt (i);
         tune (subSine, subTuned, note);
         float sub = subSine.process();
         if (subFat)
@@ -802,12 +803,31 @@ void Voice808::renderSubLayer (int begin, int end) noexcept
     }
 
     float gain[driveRun], drive[driveRun];
+    double phases[driveRun];
     for (int first = begin; first < end; first += driveRun)
     {
         const int n = juce::jmin (driveRun, end - first);
         const bool driven = stepGainsAndDrives (subGain, subDrive, modGain, modDrive, first, n, gain, drive);
-        for (int i = first; i < first + n; ++i)
-            outLeft[i] = sineAt (i);
+        // sineAt() in two steps per sine: the phases (its one chain from sample to sample), then
+        // the values in a vector pass, summed in the same order.
+        auto* out = outLeft + first;
+        for (int k = 0; k < n; ++k)
+        {
+            tune (subSine, subTuned, noteAt (first + k));
+            phases[k] = subSine.advance();
+        }
+        for (int k = 0; k < n; ++k)
+            out[k] = corvane::SineLFO::valueAt (phases[k]);
+        if (subFat)
+        {
+            for (int k = 0; k < n; ++k)
+            {
+                tune (subSineLow, subLowTuned, noteAt (first + k) - 12.0f);
+                phases[k] = subSineLow.advance();
+            }
+            for (int k = 0; k < n; ++k)
+                out[k] += corvane::SineLFO::valueAt (phases[k]);
+        }
         if (driven)
             corvane::Overdrive::shape (outLeft + first, drive, n);
         for (int k = 0; k < n; ++k)
