@@ -448,11 +448,22 @@ void Voice808::renderLFO (corvane::WavetableOscillator& lfo, Ramp& gain, float s
         if (pending.pending)
             smoothed = readPendingValue (lfo, pending);
         lfo.processRun (out + begin, end - begin); // over the table held for the block
-        for (int j = begin; j < end; ++j)
+        if (smoothing == 0.0f)
         {
-            const float y = out[j] * gain.getNextValue();
-            smoothed = (smoothed - y) * smoothing + y;
-            out[j] = smoothed;
+            // Unsmoothed, each value is its own: no chain from sample to sample.
+            for (int j = begin; j < end; ++j)
+                out[j] *= gain.getNextValue();
+            if (end > begin)
+                smoothed = out[end - 1];
+        }
+        else
+        {
+            for (int j = begin; j < end; ++j)
+            {
+                const float y = out[j] * gain.getNextValue();
+                smoothed = (smoothed - y) * smoothing + y;
+                out[j] = smoothed;
+            }
         }
     }
     else if (end > begin)
