@@ -599,8 +599,8 @@ void Voice808::renderTransientLayer (int begin, int end) noexcept
     { return 12.0 * modPitch[i] + transientPitch + (transient.followPitch ? (double) notePitch[i] : rootNote); };
 
     // The reads go a run at a time while the pitch holds, steady or crossfading; loop turns and
-    // the end of the audio take the sample-by-sample read. Each run of one pitch is found once: looking
-    // for it again after every single read made a crossfade cost the square of the block.
+    // the end of the audio take the sample-by-sample read. Each run of one pitch is found once:
+    // looking for it again after every single read made a crossfade cost the square of the block.
     for (int i = begin; i < end;)
     {
         const double pitch = pitchAt (i);
