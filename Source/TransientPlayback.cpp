@@ -115,7 +115,7 @@ bool TransientPlayback::readSpan (const Span& span, double& pos, float& left, fl
     return true;
 }
 
-void TransientPlayback::setSpeedFor (double targetPitch) noexcept
+double TransientPlayback::incrementFor (double targetPitch) noexcept
 {
     // The pitch mostly holds from sample to sample; exp2 only runs when it moves.
     if (targetPitch != speedPitch || hostSampleRate != speedRate)
@@ -124,6 +124,7 @@ void TransientPlayback::setSpeedFor (double targetPitch) noexcept
         speedRate = hostSampleRate;
         speed = corvane::noteToHz (targetPitch) / (0.5 * hostSampleRate);
     }
+    return rootRatio * speed;
 }
 
 int TransientPlayback::readSteady (double targetPitch, float* left, float* right, int numFrames) noexcept
@@ -135,8 +136,7 @@ int TransientPlayback::readSteady (double targetPitch, float* left, float* right
     if (span.left == nullptr)
         return 0;
 
-    setSpeedFor (targetPitch);
-    const double increment = rootRatio * speed;
+    const double increment = incrementFor (targetPitch);
     lastIncrement = increment;
 
     // Frames whose right neighbour lies inside the audio: no loop turn, no end.
@@ -161,8 +161,7 @@ void TransientPlayback::read (double targetPitch, float& left, float& right) noe
     if (currentWave == nullptr || currentWave->loading.load())
         return;
 
-    setSpeedFor (targetPitch);
-    const double increment = rootRatio * speed;
+    const double increment = incrementFor (targetPitch);
 
     const bool retrigger = retriggerFlag != nullptr && *retriggerFlag;
     if (retrigger != fadeActive)
@@ -234,8 +233,7 @@ int TransientPlayback::readFading (double targetPitch, float* left, float* right
         || ! *retriggerFlag)
         return 0;
 
-    setSpeedFor (targetPitch);
-    const double increment = rootRatio * speed;
+    const double increment = incrementFor (targetPitch);
     const auto outgoing = spanOf (outgoingSource(), true), incoming = spanOf (sourceFor (currentZoneNote), true);
     int n = 0;
     while (n < numFrames && fadeActive && fadeFrame (outgoing, incoming, increment, left[n], right[n]))

@@ -77,7 +77,9 @@ private:
         bool looping = false;
     };
     Span spanOf (const Wave* src, bool allowLoop) const noexcept;
-    void setSpeedFor (double targetPitch) noexcept;
+    /** The read's step through the audio for a target pitch; the speed is worked out again only
+        when the pitch or the rate moved. */
+    double incrementFor (double targetPitch) noexcept;
     /** Reads src at pos; false when pos lies outside the audio (the read has ended). */
     bool readFrame (const Wave* src, double& pos, bool allowLoop, float& left, float& right) const noexcept;
     static bool readSpan (const Span& span, double& pos, float& left, float& right) noexcept;

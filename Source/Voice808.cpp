@@ -44,10 +44,9 @@ bool stepGainsAndDrives (Ramp& gainRamp, Ramp& driveRamp, const corvane::Modulat
     return driven;
 }
 
-/** Runs of this many samples keep a driven layer's gains and drives on the stack. */
-constexpr int driveRun = 64;
-/** Samples an oscillator is tuned ahead of its reads. */
-constexpr int tunedRun = 64;
+/** Samples a layer works on at a time with their gains, drives, increments or phases on the
+    stack. */
+constexpr int stackRun = 64;
 } // namespace
 
 Voice808::Voice808 (corvane::PluginState& s, TransientPlayback& transientState, const juce::CriticalSection& lock)
@@ -636,10 +635,10 @@ CORVANE_VECTOR_CLONES void Voice808::shapeTransient (int begin, int end) noexcep
     const auto* velocity = buffer (velocityBuf);
     auto* outLeft = buffer (transientL);
     auto* outRight = buffer (transientR);
-    float gain[driveRun], drive[driveRun];
-    for (int first = begin; first < end; first += driveRun)
+    float gain[stackRun], drive[stackRun];
+    for (int first = begin; first < end; first += stackRun)
     {
-        const int n = juce::jmin (driveRun, end - first);
+        const int n = juce::jmin (stackRun, end - first);
         float* __restrict left = outLeft + first;
         float* __restrict right = outRight + first;
         const float* __restrict v = velocity + first;
@@ -736,10 +735,10 @@ void Voice808::renderOscillatorLayer (int begin, int end) noexcept
         // Every sample's increment first (retuning only where the note moved), then the reads:
         // a held note in vector runs, a gliding one with a band per sample.
         const corvane::WavetableOscillator::BlockRead table (osc);
-        double increments[tunedRun];
-        for (int first = begin; first < end; first += tunedRun)
+        double increments[stackRun];
+        for (int first = begin; first < end; first += stackRun)
         {
-            const int n = juce::jmin (tunedRun, end - first);
+            const int n = juce::jmin (stackRun, end - first);
             for (int k = 0; k < n; ++k)
             {
                 tune (osc, tuned, layerPitch[first + k] + 12.0f * octaveOffset[first + k] + octave);
@@ -813,29 +812,29 @@ void Voice808::renderSubLayer (int begin, int end) noexcept
         return;
     }
 
-    float gain[driveRun], drive[driveRun];
-    double phases[driveRun];
-    for (int first = begin; first < end; first += driveRun)
+    float gain[stackRun], drive[stackRun];
+    double phases[stackRun];
+    for (int first = begin; first < end; first += stackRun)
     {
-        const int n = juce::jmin (driveRun, end - first);
+        const int n = juce::jmin (stackRun, end - first);
         const bool driven = stepGainsAndDrives (subGain, subDrive, modGain, modDrive, first, n, gain, drive);
         // sineAt() in two steps per sine: the phases (its one chain from sample to sample), then
         // the values in a vector pass, summed in the same order.
-        auto* out = outLeft + first;
-        for (int k = 0; k < n; ++k)
+        const auto stepPhases = [&] (corvane::SineLFO& sine, float& tuned, float below)
         {
-            tune (subSine, subTuned, noteAt (first + k));
-            phases[k] = subSine.advance();
-        }
+            for (int k = 0; k < n; ++k)
+            {
+                tune (sine, tuned, noteAt (first + k) - below); // less 0 leaves every note as it is
+                phases[k] = sine.advance();
+            }
+        };
+        auto* out = outLeft + first;
+        stepPhases (subSine, subTuned, 0.0f);
         for (int k = 0; k < n; ++k)
             out[k] = corvane::SineLFO::valueAt (phases[k]);
         if (subFat)
         {
-            for (int k = 0; k < n; ++k)
-            {
-                tune (subSineLow, subLowTuned, noteAt (first + k) - 12.0f);
-                phases[k] = subSineLow.advance();
-            }
+            stepPhases (subSineLow, subLowTuned, 12.0f);
             for (int k = 0; k < n; ++k)
                 out[k] += corvane::SineLFO::valueAt (phases[k]);
         }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "FactoryContent.h"
 #include "PerformanceStates.h"
 
 #include <cstdio>
@@ -27,16 +26,13 @@ inline const juce::File& factoryLibrary()
 {
     static const juce::File folder = []
     {
-        const auto given = juce::SystemStats::getEnvironmentVariable ("THUMPVAULT_FACTORY_DIR", {});
-        if (given.isNotEmpty() && juce::File (given).getChildFile ("Preset Banks/Init.808Preset").existsAsFile())
-            return juce::File (given);
-        const auto& bare = content();
-        auto f = bare.getSiblingFile (bare.getFileName() + "-factory");
-        f.deleteRecursively();
-        if (const auto error = factory::generate (f); error.isNotEmpty())
+        const juce::File given (juce::SystemStats::getEnvironmentVariable ("THUMPVAULT_FACTORY_DIR", {}));
+        if (given != juce::File() && perfstates::startUpPresetIn (given).existsAsFile())
+            return given;
+        juce::File library;
+        if (const auto error = perfstates::makeFactoryLibrary (content(), library); error.isNotEmpty())
             std::fprintf (stderr, "cannot generate the factory library: %s\n", error.toRawUTF8());
-        perfstates::useContentFolder (bare);
-        return f;
+        return library;
     }();
     return folder;
 }

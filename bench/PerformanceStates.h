@@ -3,6 +3,7 @@
 // The sounding states the benchmarks time and the allocation test renders. Header-only so
 // both the benchmark executable and the unit tests use exactly the same set-ups.
 
+#include "FactoryContent.h"
 #include "PluginProcessor.h"
 #include "ThumpvaultIdentifiers.h"
 
@@ -119,6 +120,23 @@ inline void setRanged (ThumpvaultAudioProcessor& p, const juce::String& id, floa
 inline void setNormalised (ThumpvaultAudioProcessor& p, const juce::String& id, float value)
 {
     p.pluginState.getParameter (id).setValue (value);
+}
+
+/** The start-up preset the processor loads from a library at construction. */
+inline juce::File startUpPresetIn (const juce::File& library)
+{
+    return library.getChildFile ("Preset Banks/Init.808Preset");
+}
+
+/** Generates the factory library into `library`, a folder next to `content` (emptied first),
+    and leaves `content` in use. Returns the generator's error, empty on success. */
+inline juce::String makeFactoryLibrary (const juce::File& content, juce::File& library)
+{
+    library = content.getSiblingFile (content.getFileName() + "-factory");
+    library.deleteRecursively();
+    const auto error = factory::generate (library);
+    useContentFolder (content);
+    return error;
 }
 
 /** Routes `rows` matrix rows (up to 16: four per source) to audible destinations. */
@@ -253,7 +271,7 @@ inline std::unique_ptr<ThumpvaultAudioProcessor> makeProcessor (Preset preset, c
     std::unique_ptr<ThumpvaultAudioProcessor> p;
     if (overFactoryLibrary (preset))
     {
-        jassert (factoryLibrary.getChildFile ("Preset Banks/Init.808Preset").existsAsFile());
+        jassert (startUpPresetIn (factoryLibrary).existsAsFile());
         useContentFolder (factoryLibrary);
         p = std::make_unique<ThumpvaultAudioProcessor>();
         useContentFolder (content);

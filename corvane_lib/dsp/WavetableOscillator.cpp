@@ -277,7 +277,6 @@ void WavetableOscillator::processRun (float* out, int numSamples) noexcept
     // and the reads run as vector passes, giving exactly what sample-by-sample steps give.
     lastIndex = heldSize - 1;
     const Band b = bandFor (heldData, heldSize, *heldLevels);
-    constexpr int piece = 64;
     double phases[piece], values[piece];
     for (int first = 0; first < numSamples; first += piece)
     {
@@ -326,10 +325,10 @@ void WavetableOscillator::processIncrements (float* out, const double* increment
         for (int run = runAt (k); run < shortestSteadyRun; run = runAt (k + n))
         {
             n += run;
-            if (k + n >= numSamples || n >= glidePiece)
+            if (k + n >= numSamples || n >= piece)
                 break;
         }
-        n = juce::jmin (n, glidePiece);
+        n = juce::jmin (n, piece);
         processGlide (out + k, increments + k, n);
         k += n;
     }
@@ -338,7 +337,7 @@ void WavetableOscillator::processIncrements (float* out, const double* increment
 void WavetableOscillator::processGlide (float* out, const double* increments, int n) noexcept
 {
     lastIndex = heldSize - 1;
-    double phases[glidePiece], weights[glidePiece], values[glidePiece];
+    double phases[piece], weights[piece], values[piece];
     for (int k = 0; k < n; ++k)
     {
         increment = increments[k];

@@ -109,9 +109,10 @@ private:
     /** bandValue() of one band's versions, with each phase's own richer weight. */
     static void weightedBandValues (const Band& versions, const double* weights, const double* phases, double* values,
                                     int n, bool asBipolar) noexcept;
-    /** Samples [0, n) of a stretch whose increments move, n ≤ glidePiece. */
+    /** Samples [0, n) of a stretch whose increments move, n ≤ piece. */
     void processGlide (float* out, const double* increments, int n) noexcept;
-    static constexpr int glidePiece = 64;
+    /** Samples whose phases and values a read keeps on the stack at a time. */
+    static constexpr int piece = 64;
     /** A run of one increment at least this long takes processRun()'s vector phases. */
     static constexpr int shortestSteadyRun = 4;
     /** The versions for the current increment; recomputed only when the pitch or table moved. */

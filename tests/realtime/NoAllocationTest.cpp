@@ -1,4 +1,3 @@
-#include "FactoryContent.h"
 #include "bench/PerformanceStates.h"
 #include "ThumpvaultIdentifiers.h"
 #include "support/AllocationCounter.h"
@@ -42,10 +41,8 @@ protected:
     {
         if (factory == nullptr)
         {
-            factory = new juce::File (content->getSiblingFile (content->getFileName() + "-factory"));
-            factory->deleteRecursively();
-            EXPECT_EQ (factory::generate (*factory), juce::String());
-            perfstates::useContentFolder (*content);
+            factory = new juce::File();
+            EXPECT_EQ (perfstates::makeFactoryLibrary (*content, *factory), juce::String());
         }
         return *factory;
     }
