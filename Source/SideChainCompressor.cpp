@@ -56,7 +56,7 @@ CORVANE_VECTOR_CLONES void SideChainCompressor::process (float* left, float* rig
 
     const auto threshold = thresholdDb.load (std::memory_order_relaxed);
     const auto slope = corvane::kneeSlope (ratio);
-    const auto quiet = (float) corvane::levelSurelyBelow (threshold);
+    const auto quiet = quietLevel.of (threshold);
     float reduction = 0.0f;
 
     // The followers are a recurrence and run sample by sample; the gains depend only on their

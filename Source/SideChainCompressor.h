@@ -32,6 +32,7 @@ private:
 
     corvane::EnvelopeFollower followerLeft, followerRight;
     std::atomic<float> thresholdDb { 0.0f };
+    corvane::QuietLevel quietLevel;
     std::atomic<float> releaseMs { 50.0f };
     float ratio = 10.0f;
     double coefficientRate = 0.0, coefficientReleaseMs = -1.0;

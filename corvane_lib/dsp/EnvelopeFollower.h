@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace corvane
 {
@@ -74,6 +75,26 @@ inline double levelSurelyBelow (double thresholdDb) noexcept
 {
     return 0.999 * std::pow (10.0, thresholdDb / 20.0);
 }
+
+/** levelSurelyBelow() of a threshold, worked out again only when the threshold moves: its pow
+    would otherwise cost a compressor more than a short block's gains. */
+class QuietLevel
+{
+public:
+    float of (float thresholdDb) noexcept
+    {
+        if (thresholdDb != lastThresholdDb)
+        {
+            lastThresholdDb = thresholdDb;
+            level = (float) levelSurelyBelow (thresholdDb);
+        }
+        return level;
+    }
+
+private:
+    /** NaN matches no threshold, so the first call always works it out. */
+    float lastThresholdDb = std::numeric_limits<float>::quiet_NaN(), level = 0.0f;
+};
 
 /** The share of the level over the threshold that a ratio takes away; ratios are held to 1 … 40. */
 inline float kneeSlope (double ratio) noexcept

@@ -260,16 +260,6 @@ void ExoCompressor::decayOnSilence (int numSamples) noexcept
     lastReductionDb.store (reduction, std::memory_order_relaxed);
 }
 
-float ExoCompressor::quietLevelFor (float threshold) const noexcept
-{
-    if (threshold != quietThresholdDb)
-    {
-        quietThresholdDb = threshold;
-        quietLevel = (float) levelSurelyBelow (threshold);
-    }
-    return quietLevel;
-}
-
 bool ExoCompressor::holdsOnlyQuietTail (int numSamples) const noexcept
 {
     // While it still reduces, its gain will rise again, and with it whatever tail reaches it from

@@ -4,7 +4,6 @@
 #include "EnvelopeFollower.h"
 
 #include <array>
-#include <limits>
 
 namespace corvane
 {
@@ -76,8 +75,7 @@ private:
     void decayOnSilence (int numSamples) noexcept;
     /** The level the gain follows: the mean of the two channels' followers. */
     float followedLevel() const noexcept { return (float) (0.5 * (followerLeft.value + followerRight.value)); }
-    /** levelSurelyBelow() of the threshold, worked out again only when the threshold moves. */
-    float quietLevelFor (float thresholdDb) const noexcept;
+    float quietLevelFor (float thresholdDb) const noexcept { return quietLevel.of (thresholdDb); }
 
     EnvelopeFollower followerLeft, followerRight;
     float delayedLeft = 0.0f, delayedRight = 0.0f;
@@ -97,8 +95,7 @@ private:
     /** The release coefficient raised to a block's length, kept while both stay the same. */
     double decayCoefficient = -1.0, decayFactor = 1.0;
     int decayLength = 0;
-    /** quietLevelFor()'s cache; NaN matches no threshold, so the first call always works it out. */
-    mutable float quietThresholdDb = std::numeric_limits<float>::quiet_NaN(), quietLevel = 0.0f;
+    mutable QuietLevel quietLevel;
     std::atomic<float> lastReductionDb { 0.0f };
 
     std::array<float, chunk> inLeft {}, inRight {}, levels {}, gains {};
