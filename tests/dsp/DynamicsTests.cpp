@@ -182,6 +182,29 @@ TEST (SideChainCompressor, DucksAtOnceAndRecoversWithTheAnalogRelease)
     EXPECT_NEAR (halfway, 0.9 * (-6.0 + 20.0 * 0.05 / 0.150 / std::log (10.0)), 0.01);
 }
 
+// The ducker keeps the level surely under its threshold from one block to the next: it must
+// follow the threshold as it moves, or a lowered threshold would leave a key above it unducked.
+TEST (SideChainCompressor, FollowsItsThresholdFromBlockToBlock)
+{
+    SideChainCompressor duck;
+    duck.setSampleRate (48000.0);
+    duck.setReleaseMs (150.0f);
+    duck.enabled = true;
+
+    const float keyLevel = 0.355f; // about −9 dBFS, held: the follower sits on it from the first sample
+    const double keyDb = toDb (keyLevel);
+    std::vector<float> key (256, keyLevel);
+    for (const float threshold : { -6.0f, -12.0f, -6.0f, -20.0f, -9.5f, 0.0f })
+    {
+        duck.setThresholdDecibels (threshold);
+        std::vector<float> left (key.size(), 0.5f), right = left;
+        duck.process (left.data(), right.data(), key.data(), key.data(), 0, (int) key.size());
+        const double expectedDb = keyDb > threshold ? 0.9 * (threshold - keyDb) : 0.0;
+        EXPECT_NEAR (toDb (left.back() / 0.5), expectedDb, 1.0e-3) << "threshold " << threshold;
+        EXPECT_NEAR (duck.getLastReductionDecibels(), expectedDb, 1.0e-3) << "threshold " << threshold;
+    }
+}
+
 //==============================================================================
 namespace
 {
