@@ -193,11 +193,10 @@ void TransientPlayback::read (double targetPitch, float& left, float& right) noe
 
 const Wave* TransientPlayback::outgoingSource() const noexcept
 {
-    const auto* incoming = sourceFor (currentZoneNote);
     if (currentWave->isMultiSample.load())
         if (const auto* previous = sourceFor (previousZoneNote))
             return previous;
-    return incoming;
+    return sourceFor (currentZoneNote);
 }
 
 bool TransientPlayback::fadeFrame (const Span& outgoing, const Span& incoming, double increment, float& left,

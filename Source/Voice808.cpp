@@ -608,18 +608,15 @@ void Voice808::renderTransientLayer (int begin, int end) noexcept
             ++runEnd;
         while (i < runEnd)
         {
-            if (const int steady = transient.readSteady (pitch, outLeft + i, outRight + i, runEnd - i); steady > 0)
+            int done = transient.readSteady (pitch, outLeft + i, outRight + i, runEnd - i);
+            if (done <= 0)
+                done = transient.readFading (pitch, outLeft + i, outRight + i, runEnd - i);
+            if (done <= 0)
             {
-                i += steady;
-                continue;
+                transient.read (pitch, outLeft[i], outRight[i]);
+                done = 1;
             }
-            if (const int fading = transient.readFading (pitch, outLeft + i, outRight + i, runEnd - i); fading > 0)
-            {
-                i += fading;
-                continue;
-            }
-            transient.read (pitch, outLeft[i], outRight[i]);
-            ++i;
+            i += done;
         }
     }
 

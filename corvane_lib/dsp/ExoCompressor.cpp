@@ -116,7 +116,7 @@ void ExoCompressor::process (float* left, float* right, int numSamples)
     const float threshold = thresholdDb.load (std::memory_order_relaxed);
     BlockSettings settings { attackNow,
                              releaseNow,
-                             quietLevelFor (threshold),
+                             quietLevel.of (threshold),
                              inputGain.load (std::memory_order_relaxed),
                              makeupGain.load (std::memory_order_relaxed),
                              threshold,
@@ -255,7 +255,7 @@ void ExoCompressor::decayOnSilence (int numSamples) noexcept
     const auto level = followedLevel();
     const float threshold = thresholdDb.load (std::memory_order_relaxed);
     float reduction = 0.0f;
-    if (! (level < quietLevelFor (threshold)))
+    if (! (level < quietLevel.of (threshold)))
         reduction = hardKneeReductionDecibels (level, threshold, kneeSlope (ratio.load (std::memory_order_relaxed)));
     lastReductionDb.store (reduction, std::memory_order_relaxed);
 }
@@ -265,7 +265,7 @@ bool ExoCompressor::holdsOnlyQuietTail (int numSamples) const noexcept
     // While it still reduces, its gain will rise again, and with it whatever tail reaches it from
     // the effects before; so a tail counts as quiet only once the gain is back at 1.
     return std::abs (delayedLeft) < quietFloor && std::abs (delayedRight) < quietFloor
-           && followedLevel() < quietLevelFor (thresholdDb.load (std::memory_order_relaxed))
+           && followedLevel() < quietLevel.of (thresholdDb.load (std::memory_order_relaxed))
            && staysAtZero (modulationMatrix, thresholdDestination, numSamples);
 }
 

@@ -75,7 +75,6 @@ private:
     void decayOnSilence (int numSamples) noexcept;
     /** The level the gain follows: the mean of the two channels' followers. */
     float followedLevel() const noexcept { return (float) (0.5 * (followerLeft.value + followerRight.value)); }
-    float quietLevelFor (float thresholdDb) const noexcept { return quietLevel.of (thresholdDb); }
 
     EnvelopeFollower followerLeft, followerRight;
     float delayedLeft = 0.0f, delayedRight = 0.0f;
@@ -95,6 +94,7 @@ private:
     /** The release coefficient raised to a block's length, kept while both stay the same. */
     double decayCoefficient = -1.0, decayFactor = 1.0;
     int decayLength = 0;
+    /** Mutable: the tail test, a const question, may be the first to ask for a new threshold. */
     mutable QuietLevel quietLevel;
     std::atomic<float> lastReductionDb { 0.0f };
 
