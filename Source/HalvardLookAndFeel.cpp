@@ -131,7 +131,56 @@ juce::AlertWindow* HalvardLookAndFeel::createAlertWindow (const juce::String& ti
 void HalvardLookAndFeel::drawAlertBox (juce::Graphics& g, juce::AlertWindow& alert, const juce::Rectangle<int>& textArea,
                                        juce::TextLayout& layout)
 {
-    LookAndFeel_V4::drawAlertBox (g, alert, textArea, layout);
+    constexpr float corner = 4.0f;
+    g.setColour (alert.findColour (juce::AlertWindow::outlineColourId));
+    g.drawRoundedRectangle (alert.getLocalBounds().toFloat(), corner, 2.0f);
+
+    const auto body = alert.getLocalBounds().reduced (1);
+    g.reduceClipRegion (body);
+    g.setColour (alert.findColour (juce::AlertWindow::backgroundColourId));
+    g.fillRoundedRectangle (body.toFloat(), corner);
+
+    // The framework's icon and layout, in the house colour instead of its fixed red and teal.
+    constexpr int iconWidth = 80;
+    int iconSize = juce::jmin (iconWidth + 50, body.getHeight() + 20);
+    if (alert.containsAnyExtraComponents() || alert.getNumButtons() > 2)
+        iconSize = juce::jmin (iconSize, textArea.getHeight() + 50);
+    const juce::Rectangle<float> iconArea ((float) (iconSize / -10), (float) (iconSize / -10), (float) iconSize, (float) iconSize);
+
+    int iconSpace = 0;
+    if (const auto type = alert.getAlertType(); type != juce::MessageBoxIconType::NoIcon)
+    {
+        juce::Path icon;
+        juce::juce_wchar glyph = '?';
+        if (type == juce::MessageBoxIconType::WarningIcon)
+        {
+            glyph = '!';
+            icon.addTriangle (iconArea.getCentreX(), iconArea.getY(), iconArea.getRight(), iconArea.getBottom(),
+                              iconArea.getX(), iconArea.getBottom());
+            icon = icon.createPathWithRoundedCorners (5.0f);
+        }
+        else
+        {
+            glyph = type == juce::MessageBoxIconType::InfoIcon ? 'i' : '?';
+            icon.addEllipse (iconArea);
+        }
+
+        // The glyph is cut out of the shape, as the framework draws it.
+        juce::GlyphArrangement glyphs;
+        glyphs.addFittedText ({ iconArea.getHeight() * 0.9f, juce::Font::bold }, juce::String::charToString (glyph),
+                              iconArea.getX(), iconArea.getY(), iconArea.getWidth(), iconArea.getHeight(),
+                              juce::Justification::centred, false);
+        glyphs.createPath (icon);
+        icon.setUsingNonZeroWinding (false);
+        g.setColour (findColour (accentColourId).withAlpha (0.4f));
+        g.fillPath (icon);
+        iconSpace = iconWidth;
+    }
+
+    g.setColour (alert.findColour (juce::AlertWindow::textColourId));
+    const juce::Rectangle<int> textBounds (body.getX() + iconSpace, 30, body.getWidth(),
+                                           body.getHeight() - getAlertWindowButtonHeight() - 20);
+    layout.draw (g, textBounds.toFloat());
 }
 
 void HalvardLookAndFeel::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width, int height,

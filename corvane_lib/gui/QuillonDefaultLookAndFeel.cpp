@@ -194,7 +194,9 @@ void QuillonDefaultLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label
     if (label.isBeingEdited())
         return;
 
-    const auto font = getLabelFont (label);
+    // Each label keeps the size it was given; the look and feel's label font only sizes the editor
+    // a label opens for typing.
+    const auto font = label.getFont();
     g.setColour (label.findColour (juce::Label::textColourId));
     g.setFont (font);
     const auto area = label.getBorderSize().subtractedFrom (label.getLocalBounds());

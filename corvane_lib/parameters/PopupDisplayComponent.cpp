@@ -35,7 +35,7 @@ void PopupDisplayComponent::getContentSize (int& width, int& height)
 void PopupDisplayComponent::paintContent (juce::Graphics& g, int width, int height)
 {
     g.setFont (font);
-    g.setColour (slider.findColour (juce::Slider::textBoxTextColourId, true));
+    g.setColour (slider.findColour (juce::TooltipWindow::textColourId, true));
     g.drawFittedText (text, juce::Rectangle<int> (width, height), juce::Justification::centred, 1);
 }
 

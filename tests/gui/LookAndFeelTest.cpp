@@ -2,10 +2,12 @@
 
 #include "HalvardLookAndFeel.h"
 #include "PluginProcessor.h"
+#include "corvane_lib/parameters/PopupDisplayComponent.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 
 namespace
 {
@@ -165,4 +167,81 @@ TEST_F (LookAndFeelTest, ProgressBarAndTooltipPlacement)
     EXPECT_LT (nearCorner.getBottom(), 1550);
     const auto nearOrigin = lf.getTooltipBounds ("Import a Bank.", { 10, 10 }, screen);
     EXPECT_EQ (nearOrigin.getPosition(), juce::Point<int> (34, 30));
+}
+
+TEST_F (LookAndFeelTest, LabelsAlertIconsAndValueBubblesDrawInTheirOwnFontAndColours)
+{
+    auto& lf = lookAndFeel();
+    const auto inkHeight = [] (const juce::Image& image)
+    {
+        int top = image.getHeight(), bottom = -1;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (image.getPixelAt (x, y).getAlpha() > 0x80)
+                {
+                    top = juce::jmin (top, y);
+                    bottom = juce::jmax (bottom, y);
+                }
+        return bottom - top + 1;
+    };
+
+    // A label's own size, not the look and feel's one label size for all.
+    std::map<float, int> heights;
+    for (float points : { 14.0f, 28.0f, 40.0f })
+    {
+        juce::Label label ({}, "H");
+        label.setLookAndFeel (&lf);
+        label.setFont (juce::Font (points));
+        label.setBounds (0, 0, 80, 60);
+        juce::Image image (juce::Image::ARGB, 80, 60, true);
+        juce::Graphics g (image);
+        lf.drawLabel (g, label);
+        heights[points] = inkHeight (image);
+        label.setLookAndFeel (nullptr);
+    }
+    EXPECT_LT (heights[14.0f], heights[28.0f]);
+    EXPECT_LT (heights[28.0f], heights[40.0f]);
+
+    // The icon's glyph takes the house accent for every kind of box, never the framework's red or teal.
+    for (auto type : { juce::MessageBoxIconType::WarningIcon, juce::MessageBoxIconType::InfoIcon,
+                       juce::MessageBoxIconType::QuestionIcon })
+    {
+        juce::AlertWindow alert ("Save...", "The sequence was not saved.", type);
+        alert.setLookAndFeel (&lf);
+        alert.setSize (400, 200);
+        const auto image = guitest::snapshot (alert);
+        alert.setLookAndFeel (nullptr);
+        if (type == juce::MessageBoxIconType::WarningIcon)
+            guitest::saveSnapshot (image, "alert-warning");
+        int accentLike = 0, foreign = 0;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x)
+            {
+                const auto c = image.getPixelAt (x, y);
+                const auto hue = c.getHue() * 360.0f;
+                if (c.getSaturation() > 0.3f && c.getBrightness() > 0.2f)
+                    ++(std::abs (hue - 53.0f) < 12.0f ? accentLike : foreign);
+            }
+        EXPECT_GT (accentLike, 500) << (int) type;
+        EXPECT_EQ (foreign, 0) << (int) type;
+    }
+
+    // The value bubble writes in the tooltip text colour.
+    juce::Slider slider;
+    slider.setLookAndFeel (&lf);
+    corvane::PopupDisplayComponent bubble (slider);
+    bubble.setText ("-3.0 dB");
+    juce::Image image (juce::Image::ARGB, 120, 40, true);
+    {
+        juce::Graphics g (image);
+        bubble.paintContent (g, 120, 40);
+    }
+    std::map<juce::uint32, int> inks;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 120; ++x)
+            if (const auto c = image.getPixelAt (x, y); c.getAlpha() == 0xff)
+                ++inks[c.getARGB()];
+    EXPECT_GT (inks[lf.findColour (juce::TooltipWindow::textColourId).getARGB()], 20);
+    EXPECT_EQ (inks.size(), 1u);
+    slider.setLookAndFeel (nullptr);
 }
