@@ -103,6 +103,16 @@ juce::String zipName (const juce::File& zip)
     return "\"" + zip.getFileName() + "\"";
 }
 
+/** What a Mac's archiver puts beside the files it packs (resource forks under "__MACOSX", "._"
+    twins, folder settings): never part of a bank, so an import leaves it out rather than refusing
+    the bank over it. */
+bool isMacArchiveClutter (const juce::String& entryName)
+{
+    const auto path = entryName.trimCharactersAtEnd ("/");
+    const auto last = path.fromLastOccurrenceOf ("/", false, false);
+    return path == "__MACOSX" || path.startsWith ("__MACOSX/") || last == ".DS_Store" || last.startsWith ("._");
+}
+
 /** Removes files moved into the presets folder and the folders made for them, newest first. */
 void undoMoves (const juce::Array<juce::File>& moved, const juce::Array<juce::File>& createdFolders)
 {
@@ -262,6 +272,8 @@ juce::Result importZip (const juce::File& zipFile, const juce::File& presetsFold
     for (int i = 0; i < numEntries; ++i)
     {
         const auto* entry = zip.getEntry (i);
+        if (isMacArchiveClutter (entry->filename))
+            continue;
         if (const auto why = whyEntryRefused (entry->filename); why.isNotEmpty())
             return refused (why + " (" + entry->filename.substring (0, 80) + ")");
         if (entry->isSymbolicLink)

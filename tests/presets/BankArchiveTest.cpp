@@ -255,6 +255,27 @@ TEST_F (PresetBanks, ImportNeverOverwritesAndReportsWhatItKept)
     EXPECT_TRUE (summary.contains ("1 already there")) << summary;
 }
 
+TEST_F (PresetBanks, ImportLeavesOutWhatAMacArchiverAddsAndUnpacksTheBank)
+{
+    const auto zip = writeZip (contentFolder.getChildFile ("from-a-mac.zip"),
+                               { { "__MACOSX/", "" },
+                                 { "__MACOSX/Fresh/._Good.808Preset", "resource fork" },
+                                 { "Fresh/.DS_Store", "folder settings" },
+                                 { "Fresh/._Good.808Preset", "resource fork" },
+                                 { "Fresh/Good.808Preset", "<PluginState/>" } });
+    juce::String summary;
+    const auto result = BankArchive::importZip (zip, presets, progress, neverStop, summary);
+    ASSERT_TRUE (result.wasOk()) << result.getErrorMessage();
+    EXPECT_TRUE (summary.contains ("1 new file")) << summary;
+    EXPECT_TRUE (presets.getChildFile ("Fresh/Good.808Preset").existsAsFile());
+    for (const auto* clutter : { "__MACOSX", "Fresh/.DS_Store", "Fresh/._Good.808Preset" })
+        EXPECT_FALSE (presets.getChildFile (clutter).exists()) << clutter;
+
+    // Clutter alone is no bank.
+    const auto onlyClutter = writeZip (contentFolder.getChildFile ("clutter.zip"), { { "__MACOSX/Fresh/._A.808Preset", "x" } });
+    EXPECT_TRUE (BankArchive::importZip (onlyClutter, presets, progress, neverStop, summary).failed());
+}
+
 TEST_F (PresetBanks, ImportThatCannotFinishTakesBackWhatItMoved)
 {
     // "Zulu" is taken by a file, so its preset cannot be placed; "Alpha2" must not stay behind.
