@@ -69,6 +69,7 @@ void LFOComponent::bindToState (corvane::PluginState* state, int which, int firs
 
     pluginState = state;
     waveSelector.pluginState = state;
+    waveSelector.bankShapesFrom = state->presetsFolder;
     waveSelector.refreshWaveList();
     destinations.bindToState (state, firstRow, sourceIndex, dragListener);
     waveSelector.previewSmoothing = true;

@@ -23,6 +23,7 @@ juce::Colour towardsWhite (juce::Colour c, float keep)
 struct WaveDisplaySelector::OpenMenu
 {
     juce::StringArray names;
+    juce::Array<juce::File> files;
     juce::OwnedArray<WaveformDisplay> thumbnails;
 };
 
@@ -74,6 +75,38 @@ void WaveDisplaySelector::refreshWaveList()
     {
         waveNames = wavetable->availableNames;
         waveNames.sortNatural();
+    }
+    bankShapeFiles.clearQuick();
+    bankOfName.clear();
+    for (int i = 0; i < waveNames.size(); ++i)
+    {
+        bankShapeFiles.add ({});
+        bankOfName.add ({});
+    }
+    addBankShapes();
+}
+
+void WaveDisplaySelector::addBankShapes()
+{
+    if (bankShapesFrom == juce::File())
+        return;
+
+    juce::StringArray banks;
+    listChildDirectories (bankShapesFrom, banks);
+    for (const auto& bank : banks)
+    {
+        // The exact spelling: a bank called "Favourites" or "favorites" is searched like any other.
+        if (bank == "FAVORITES")
+            continue;
+        const auto shapes = bankShapesFrom.getChildFile (bank).getChildFile ("LFOs");
+        juce::StringArray names;
+        listFileNamesInDirectory (shapes, names, "*.wav");
+        for (const auto& name : names)
+        {
+            waveNames.add (name);
+            bankShapeFiles.add (shapes.getChildFile (name + ".wav"));
+            bankOfName.add (bank);
+        }
     }
 }
 
@@ -182,16 +215,21 @@ bool WaveDisplaySelector::step (int direction)
         return false;
 
     position = (float) target;
-    load (waveNames[target]);
+    load (waveNames[target], bankShapeFiles[target]);
     return true;
 }
 
-void WaveDisplaySelector::load (const juce::String& name)
+void WaveDisplaySelector::load (const juce::String& name, const juce::File& bankShape)
 {
     if (wavetable == nullptr)
         return;
 
-    wavetable->updateTableFromFile (name, true);
+    // A bank's shape lies outside the table folder, so it goes by the file the listing found; a
+    // table folder's name goes through the folder's own name check.
+    if (bankShape != juce::File())
+        wavetable->updateTableFromFile (bankShape, true);
+    else
+        wavetable->updateTableFromFile (name, true);
     readTable();
 }
 
@@ -203,6 +241,7 @@ void WaveDisplaySelector::showTableMenu()
     refreshWaveList();
     auto menuState = std::make_unique<OpenMenu>();
     menuState->names = waveNames;
+    menuState->files = bankShapeFiles;
 
     const int current = waveNames.indexOf (displayName);
     position = (float) current;
@@ -211,12 +250,18 @@ void WaveDisplaySelector::showTableMenu()
     menu.setLookAndFeel (&getLookAndFeel());
     for (int k = 0; k < waveNames.size(); ++k)
     {
+        if (bankOfName[k].isNotEmpty() && (k == 0 || bankOfName[k] != bankOfName[k - 1]))
+            menu.addSectionHeader (bankOfName[k] + " LFOs");
+
         if (thumbnailMenu)
         {
             // A scratch table reads the file the way the real one would, stretching included.
             Wavetable scratch ("thumbnail");
             scratch.folder = wavetable->folder;
-            scratch.updateTableFromFile (waveNames[k], false);
+            if (bankShapeFiles[k] != juce::File())
+                scratch.updateTableFromFile (bankShapeFiles[k], false);
+            else
+                scratch.updateTableFromFile (waveNames[k], false);
 
             auto* thumbnail = menuState->thumbnails.add (new WaveformDisplay (scratch.copyValues(), waveNames[k]));
             thumbnail->selected = k == current;
@@ -247,7 +292,9 @@ void WaveDisplaySelector::showTableMenu()
 
 void WaveDisplaySelector::tableMenuFinished (int result)
 {
+    // The list the menu showed, even if it was read again while the menu was open.
     const auto names = openMenu != nullptr ? openMenu->names : waveNames;
+    const auto files = openMenu != nullptr ? openMenu->files : bankShapeFiles;
     openMenu.reset();
 
     if (result >= 1 && result <= names.size())
@@ -256,7 +303,7 @@ void WaveDisplaySelector::tableMenuFinished (int result)
         if (chosen != displayName)
         {
             position = (float) (result - 1);
-            load (chosen);
+            load (chosen, files[result - 1]);
         }
     }
 

@@ -29,9 +29,13 @@ public:
     Wavetable* getWavetable() const noexcept { return wavetable; }
 
     /** Re-reads the names the menu and the arrows offer: the table folder's WAV files in
-        natural order (the table's registered names when the folder lists none). */
+        natural order (the table's registered names when the folder lists none), then the
+        shapes of the banks in bankShapesFrom. */
     void refreshWaveList();
     const juce::StringArray& getWaveNames() const noexcept { return waveNames; }
+    /** The file behind each name a bank offers, by its index in getWaveNames(); the table
+        folder's own names have none. */
+    const juce::Array<juce::File>& getBankShapeFiles() const noexcept { return bankShapeFiles; }
 
     /** Opens the table menu (thumbnails, or plain names without thumbnailMenu). */
     void showTableMenu();
@@ -53,6 +57,9 @@ public:
     bool drawOutline = true;
     bool showEditButton = true;
     bool thumbnailMenu = false;
+    /** When set, the ".wav" shapes in each of its banks' "LFOs" folders are offered too (every
+        bank but one named exactly "FAVORITES"). */
+    juce::File bankShapesFrom;
     bool previewSmoothing = false;
     float smoothingCoefficient = 1.0f;
     bool bipolar = false;
@@ -82,7 +89,8 @@ private:
     void readTable();
     void updateHover();
     void setHovered (bool shouldBeHovered);
-    void load (const juce::String& name);
+    void load (const juce::String& name, const juce::File& bankShape);
+    void addBankShapes();
     juce::Path buildWavePath() const;
 
     Wavetable* wavetable = nullptr;
@@ -91,6 +99,8 @@ private:
     bool missing = false;
     std::vector<float> cycle;
     juce::StringArray waveNames;
+    juce::Array<juce::File> bankShapeFiles;  // one per name, empty for the table folder's
+    juce::StringArray bankOfName;             // the bank a name comes from, empty for the table folder's
     juce::TextButton previousButton { "<" }, nextButton { ">" }, editButton { "Edit" };
     ChildHover childHover { *this };
     std::unique_ptr<OpenMenu> openMenu;

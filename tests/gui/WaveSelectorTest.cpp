@@ -99,6 +99,43 @@ TEST_F (WaveSelectorTest, MenuChoiceLoadsAndDismissalKeepsTheTable)
     EXPECT_FALSE (selector.isHovered());
 }
 
+TEST_F (WaveSelectorTest, BanksOfferTheirLfoShapesAfterTheTablesExceptTheFavoritesFolder)
+{
+    const auto presets = folder.getChildFile ("Preset Banks");
+    const auto tables = folder;
+    const auto writeShape = [&] (const juce::String& bank, const juce::String& name, float level)
+    {
+        presets.getChildFile (bank).getChildFile ("LFOs").createDirectory();
+        folder = presets.getChildFile (bank).getChildFile ("LFOs");
+        writeTable (name, std::vector<float> (256, level));
+        folder = tables;
+    };
+    writeShape ("Motion", "Wobble", 0.7f);
+    writeShape ("Arps", "Stairs", 0.6f);
+    writeShape ("FAVORITES", "Hidden", 0.9f);
+    writeShape ("Favourites", "Kept", 0.8f);
+    presets.getChildFile ("Empty").createDirectory();
+
+    selector.bankShapesFrom = presets;
+    selector.refreshWaveList();
+    EXPECT_EQ (selector.getWaveNames(), juce::StringArray ({ "A-table", "b-table", "c-table", "table 9", "table 10",
+                                                             "Stairs", "Kept", "Wobble" }));
+    EXPECT_EQ (selector.getBankShapeFiles()[5], presets.getChildFile ("Arps/LFOs/Stairs.wav"));
+    EXPECT_EQ (selector.getBankShapeFiles()[0], juce::File());
+
+    // A bank's shape loads from its own folder, by menu and by arrow.
+    selector.tableMenuFinished (8);
+    EXPECT_EQ (table.getName(), "Wobble");
+    EXPECT_FLOAT_EQ (loadedLevel(), 0.7f);
+    EXPECT_TRUE (selector.step (-1));
+    EXPECT_EQ (table.getName(), "Kept");
+    EXPECT_FLOAT_EQ (loadedLevel(), 0.8f);
+    EXPECT_TRUE (selector.step (-1));
+    EXPECT_TRUE (selector.step (-1));
+    EXPECT_EQ (table.getName(), "table 10");
+    EXPECT_FLOAT_EQ (loadedLevel(), 0.5f);
+}
+
 TEST_F (WaveSelectorTest, ChangesFromAnotherThreadAreShownAfterTheMessageLoopRuns)
 {
     std::thread host ([this] { table.updateTableFromFile (juce::String ("table 9"), true); });
