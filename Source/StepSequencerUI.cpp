@@ -29,6 +29,8 @@ void styleLabel (juce::Label& label, const juce::String& text)
 {
     label.setText (text, juce::dontSendNotification);
     label.setJustificationType (juce::Justification::centred);
+    // The panel's own small type: the window's labels are larger.
+    label.setFont (juce::Font (17.0f));
     label.setColour (juce::Label::textColourId, juce::Colours::lightgrey);
     label.setInterceptsMouseClicks (false, false);
 }

@@ -48,17 +48,7 @@ public:
     SequencerDisplay grid;
     juce::Viewport viewport;
     corvane::Knob speedKnob, stepsKnob;
-    /** A knob caption in the panel's own small type (the window's labels are larger). */
-    struct Caption : juce::Label
-    {
-        void paint (juce::Graphics& g) override
-        {
-            g.setColour (findColour (textColourId));
-            g.setFont (17.0f);
-            g.drawFittedText (getText(), getLocalBounds(), juce::Justification::centredTop, 1);
-        }
-    };
-    Caption speedLabel, stepsLabel;
+    juce::Label speedLabel, stepsLabel;
     corvane::ImageToggleButton lockButton, clearButton, saveButton;
 
     void paint (juce::Graphics&) override;
