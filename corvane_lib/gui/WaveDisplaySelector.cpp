@@ -17,6 +17,15 @@ juce::Colour towardsWhite (juce::Colour c, float keep)
     auto channel = [keep] (juce::uint8 v) { return (juce::uint8) juce::roundToInt (255.0f - (255.0f - (float) v) * keep); };
     return juce::Colour (channel (c.getRed()), channel (c.getGreen()), channel (c.getBlue()), c.getAlpha());
 }
+/** A bank's shape lies outside the table folder, so it goes by the file the listing found; a
+    table folder's name goes through the folder's own name check. */
+void loadChoice (Wavetable& table, const juce::String& name, const juce::File& bankShape, bool notify)
+{
+    if (bankShape != juce::File())
+        table.updateTableFromFile (bankShape, notify);
+    else
+        table.updateTableFromFile (name, notify);
+}
 } // namespace
 
 /** The thumbnails live exactly as long as the menu that shows them. */
@@ -77,12 +86,9 @@ void WaveDisplaySelector::refreshWaveList()
         waveNames.sortNatural();
     }
     bankShapeFiles.clearQuick();
+    bankShapeFiles.insertMultiple (0, {}, waveNames.size());
     bankOfName.clear();
-    for (int i = 0; i < waveNames.size(); ++i)
-    {
-        bankShapeFiles.add ({});
-        bankOfName.add ({});
-    }
+    bankOfName.strings.insertMultiple (0, {}, waveNames.size());
     addBankShapes();
 }
 
@@ -224,12 +230,7 @@ void WaveDisplaySelector::load (const juce::String& name, const juce::File& bank
     if (wavetable == nullptr)
         return;
 
-    // A bank's shape lies outside the table folder, so it goes by the file the listing found; a
-    // table folder's name goes through the folder's own name check.
-    if (bankShape != juce::File())
-        wavetable->updateTableFromFile (bankShape, true);
-    else
-        wavetable->updateTableFromFile (name, true);
+    loadChoice (*wavetable, name, bankShape, true);
     readTable();
 }
 
@@ -258,10 +259,7 @@ void WaveDisplaySelector::showTableMenu()
             // A scratch table reads the file the way the real one would, stretching included.
             Wavetable scratch ("thumbnail");
             scratch.folder = wavetable->folder;
-            if (bankShapeFiles[k] != juce::File())
-                scratch.updateTableFromFile (bankShapeFiles[k], false);
-            else
-                scratch.updateTableFromFile (waveNames[k], false);
+            loadChoice (scratch, waveNames[k], bankShapeFiles[k], false);
 
             auto* thumbnail = menuState->thumbnails.add (new WaveformDisplay (scratch.copyValues(), waveNames[k]));
             thumbnail->selected = k == current;
