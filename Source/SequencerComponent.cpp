@@ -253,6 +253,8 @@ void SequencerComponent::handleAsyncUpdate()
     panel.lockButton.setToggleState (processor.sequencerLocked, juce::dontSendNotification);
     panel.sequenceReplaced();
     sequenceName = sequence.name;
+    // The art shows its own caption; the text names the sequence for anything that reads it.
+    loadButton.setButtonText (sequenceName);
     showSequence();
 }
 

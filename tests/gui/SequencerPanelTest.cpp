@@ -243,6 +243,7 @@ TEST_F (SequencerPanelTest, MenuAndArrowsStepThroughSortedFilesWithoutWrapping)
     ASSERT_TRUE (guitest::PopupMenus::pick ("charlie"));
     ASSERT_TRUE (guitest::pumpUntil ([this] { return strip->getSequenceName() == "charlie"; }));
     EXPECT_EQ (strip->miniDisplay.getButtonText(), "charlie");
+    EXPECT_EQ (strip->loadButton.getButtonText(), "charlie");
 
     struct Step { juce::Button* button; const char* expected; };
     const Step steps[] = {
