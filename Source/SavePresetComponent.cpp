@@ -70,7 +70,7 @@ void SavePresetComponent::open (corvane::PluginState* state, const juce::String&
     juce::String why;
     const auto target = fileFor (presetName, why);
     const auto exists = target.existsAsFile();
-    const auto isCurrent = exists && pluginState != nullptr && target == pluginState->currentPresetFile;
+    const auto isCurrent = exists && namesCurrentPreset (target);
     overrideButton.setEnabled (exists);
     overrideButton.setButtonText (isCurrent || ! exists ? TRANS ("Override") : TRANS ("Replace"));
     overrideLabel.setText (isCurrent || ! exists ? TRANS ("Override Current Preset?")
@@ -79,6 +79,16 @@ void SavePresetComponent::open (corvane::PluginState* state, const juce::String&
 
     setVisible (true);
     toFront (true);
+}
+
+bool SavePresetComponent::namesCurrentPreset (const juce::File& target) const
+{
+    if (pluginState == nullptr)
+        return false;
+    if (pluginState->currentPresetFile != juce::File())
+        return target == pluginState->currentPresetFile;
+    // A restored session knows its preset's name and bank but keeps no file for it.
+    return presetName == pluginState->presetName && bank == pluginState->bankName;
 }
 
 juce::File SavePresetComponent::fileFor (const juce::String& name, juce::String& whyNot) const

@@ -44,6 +44,7 @@ private:
     void savePressed();
     /** Writes file; on success the browser lists and selects it and the dialog closes. */
     bool saveTo (const juce::File& file);
+    bool namesCurrentPreset (const juce::File& target) const;
     juce::File fileFor (const juce::String& name, juce::String& whyNot) const;
     void showMessage (const juce::String& text);
 

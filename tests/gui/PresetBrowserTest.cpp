@@ -316,6 +316,17 @@ TEST_F (PresetBrowserPanel, SaveDialogOverridesOnlyWhatExistsAndAsksBeforeReplac
     mouse.click (dialog.cancelButton);
     EXPECT_FALSE (dialog.isVisible());
 
+    // A restored session names its preset and bank but has no file for it: still the current one.
+    state().currentPresetFile = juce::File();
+    state().presetName = "Bass";
+    state().bankName = "beta";
+    dialog.open (&state(), "beta", "Bass", ".808Preset");
+    EXPECT_EQ (dialog.overrideLabel.getText(), "Override Current Preset?");
+    EXPECT_EQ (dialog.overrideButton.getButtonText(), "Override");
+    dialog.open (&state(), "beta", "Low", ".808Preset");
+    EXPECT_EQ (dialog.overrideLabel.getText(), "Replace \"Low\"?");
+    mouse.click (dialog.cancelButton);
+
     mouse.click (list(), rowCentre (0)); // Bass is current
     cutoff().setValue (0.66f);
     mouse.click (browser().savePresetButton); // the name field says "Bass"
