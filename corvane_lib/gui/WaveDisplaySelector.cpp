@@ -87,8 +87,6 @@ void WaveDisplaySelector::refreshWaveList()
     }
     bankShapeFiles.clearQuick();
     bankShapeFiles.insertMultiple (0, {}, waveNames.size());
-    bankOfName.clear();
-    bankOfName.strings.insertMultiple (0, {}, waveNames.size());
     addBankShapes();
 }
 
@@ -111,7 +109,6 @@ void WaveDisplaySelector::addBankShapes()
         {
             waveNames.add (name);
             bankShapeFiles.add (shapes.getChildFile (name + ".wav"));
-            bankOfName.add (bank);
         }
     }
 }
@@ -249,10 +246,12 @@ void WaveDisplaySelector::showTableMenu()
 
     juce::PopupMenu menu;
     menu.setLookAndFeel (&getLookAndFeel());
+    // A bank's shapes lie in <bank>/LFOs: a header names the bank where its shapes begin.
+    const auto bankOf = [this] (int k) { return bankShapeFiles[k].getParentDirectory().getParentDirectory().getFileName(); };
     for (int k = 0; k < waveNames.size(); ++k)
     {
-        if (bankOfName[k].isNotEmpty() && (k == 0 || bankOfName[k] != bankOfName[k - 1]))
-            menu.addSectionHeader (bankOfName[k] + " LFOs");
+        if (bankShapeFiles[k] != juce::File() && (k == 0 || bankOf (k) != bankOf (k - 1)))
+            menu.addSectionHeader (bankOf (k) + " LFOs");
 
         if (thumbnailMenu)
         {

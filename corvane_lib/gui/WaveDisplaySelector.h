@@ -99,8 +99,7 @@ private:
     bool missing = false;
     std::vector<float> cycle;
     juce::StringArray waveNames;
-    juce::Array<juce::File> bankShapeFiles;  // one per name, empty for the table folder's
-    juce::StringArray bankOfName;             // the bank a name comes from, empty for the table folder's
+    juce::Array<juce::File> bankShapeFiles; // one per name, empty for the table folder's
     juce::TextButton previousButton { "<" }, nextButton { ">" }, editButton { "Edit" };
     ChildHover childHover { *this };
     std::unique_ptr<OpenMenu> openMenu;

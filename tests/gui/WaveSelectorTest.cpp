@@ -32,11 +32,13 @@ protected:
 
     void TearDown() override { folder.deleteRecursively(); }
 
-    void writeTable (const juce::String& name, const std::vector<float>& samples)
+    void writeTable (const juce::String& name, const std::vector<float>& samples) { writeTable (folder, name, samples); }
+
+    static void writeTable (const juce::File& into, const juce::String& name, const std::vector<float>& samples)
     {
         juce::AudioBuffer<float> buffer (1, (int) samples.size());
         buffer.copyFrom (0, 0, samples.data(), (int) samples.size());
-        auto stream = folder.getChildFile (name + ".wav").createOutputStream();
+        auto stream = into.getChildFile (name + ".wav").createOutputStream();
         std::unique_ptr<juce::AudioFormatWriter> writer (juce::WavAudioFormat().createWriterFor (stream.release(), 44100.0, 1, 32, {}, 0));
         ASSERT_NE (writer, nullptr);
         writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
@@ -102,13 +104,11 @@ TEST_F (WaveSelectorTest, MenuChoiceLoadsAndDismissalKeepsTheTable)
 TEST_F (WaveSelectorTest, BanksOfferTheirLfoShapesAfterTheTablesExceptTheFavoritesFolder)
 {
     const auto presets = folder.getChildFile ("Preset Banks");
-    const auto tables = folder;
     const auto writeShape = [&] (const juce::String& bank, const juce::String& name, float level)
     {
-        presets.getChildFile (bank).getChildFile ("LFOs").createDirectory();
-        folder = presets.getChildFile (bank).getChildFile ("LFOs");
-        writeTable (name, std::vector<float> (256, level));
-        folder = tables;
+        const auto shapes = presets.getChildFile (bank).getChildFile ("LFOs");
+        shapes.createDirectory();
+        writeTable (shapes, name, std::vector<float> (256, level));
     };
     writeShape ("Motion", "Wobble", 0.7f);
     writeShape ("Arps", "Stairs", 0.6f);
