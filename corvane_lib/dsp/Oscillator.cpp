@@ -28,11 +28,6 @@ void Oscillator::setSampleRate (double newSampleRate)
     updateIncrement();
 }
 
-void Oscillator::updateIncrement()
-{
-    increment = incrementFor (frequency, rateForIncrement);
-}
-
 // A phase in [0, 1) moving by an increment in [0, 1) wraps at most once a step, and the wrap (a
 // subtraction of 1) is exact. Inside one binade [2^e, 2^(e+1)) every double sits on the same grid
 // of spacing u, so rounding p + increment to that grid adds the same d each step, unless the

@@ -22,8 +22,8 @@ public:
     void setSampleRate (double newSampleRate) override;
 
     /** increment = frequency / rateForIncrement, limited to +-0.5 cycles per sample; a
-        non-finite frequency stops the phase. */
-    virtual void updateIncrement();
+        non-finite frequency stops the phase. Inline: a gliding note retunes every sample. */
+    void updateIncrement() noexcept { increment = incrementFor (frequency, rateForIncrement); }
 
     /** The increment updateIncrement() sets for a frequency at a rate; for callers that step a
         phase themselves while its frequency moves from sample to sample. */
