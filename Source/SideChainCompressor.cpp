@@ -2,6 +2,8 @@
 
 #include "corvane_lib/dsp/VectorClones.h"
 
+#include <algorithm>
+
 SideChainCompressor::SideChainCompressor()
 {
     for (auto* f : { &followerLeft, &followerRight })
@@ -35,11 +37,20 @@ void SideChainCompressor::reset() noexcept
     followerRight.reset();
 }
 
-CORVANE_VECTOR_CLONES void SideChainCompressor::process (float* left, float* right, const float* keyLeft, const float* keyRight,
+void SideChainCompressor::process (float* left, float* right, const float* keyLeft, const float* keyRight,
                                    int startSample, int endSample)
 {
-    if (! enabled.load (std::memory_order_relaxed) || left == nullptr || right == nullptr
-        || keyLeft == nullptr || keyRight == nullptr || startSample < 0 || endSample <= startSample)
+    float* const channels[] = { left, right };
+    process (channels, 2, keyLeft, keyRight, startSample, endSample);
+}
+
+CORVANE_VECTOR_CLONES void SideChainCompressor::process (float* const* channels, int numChannels,
+                                                         const float* keyLeft, const float* keyRight,
+                                                         int startSample, int endSample)
+{
+    if (! enabled.load (std::memory_order_relaxed) || channels == nullptr || numChannels <= 0
+        || keyLeft == nullptr || keyRight == nullptr || startSample < 0 || endSample <= startSample
+        || std::any_of (channels, channels + numChannels, [] (const float* c) { return c == nullptr; }))
         return;
 
     const double release = releaseMs.load (std::memory_order_relaxed);
@@ -66,8 +77,8 @@ CORVANE_VECTOR_CLONES void SideChainCompressor::process (float* left, float* rig
         const int n = juce::jmin (chunk, endSample - start);
         followLevels (keyLeft + start, keyRight + start, n);
         reduction = corvane::hardKneeGains (levels.data(), gains.data(), n, threshold, slope, quiet);
-        juce::FloatVectorOperations::multiply (left + start, gains.data(), n);
-        juce::FloatVectorOperations::multiply (right + start, gains.data(), n);
+        for (int c = 0; c < numChannels; ++c)
+            juce::FloatVectorOperations::multiply (channels[c] + start, gains.data(), n);
     }
 
     lastReductionDb.store (reduction, std::memory_order_relaxed);

@@ -16,6 +16,10 @@ public:
     /** Scales left and right over [startSample, endSample) by the gain the key asks for. */
     void process (float* left, float* right, const float* keyLeft, const float* keyRight,
                   int startSample, int endSample);
+    /** The same for any number of channels: signals ducked by one key with the same settings
+        take one set of gains. Does nothing when a channel is missing. */
+    void process (float* const* channels, int numChannels, const float* keyLeft, const float* keyRight,
+                  int startSample, int endSample);
     using corvane::AudioComponent::process;
 
     void setSampleRate (double newSampleRate) override;

@@ -156,10 +156,10 @@ void Voice808::bindParameters()
     bind (SIDECHAIN_ON, [this] (float v)
     {
         sideChainOn = v != 0.0f;
-        oscDucker.enabled = subDucker.enabled = sideChainOn;
+        ducker.enabled = sideChainOn;
     });
-    bind (SIDECHAIN_RELEASE, [this] (float v) { oscDucker.setReleaseMs (v); subDucker.setReleaseMs (v); });
-    bind (SIDECHAIN_THRESHOLD, [this] (float v) { oscDucker.setThresholdDecibels (v); subDucker.setThresholdDecibels (v); });
+    bind (SIDECHAIN_RELEASE, [this] (float v) { ducker.setReleaseMs (v); });
+    bind (SIDECHAIN_THRESHOLD, [this] (float v) { ducker.setThresholdDecibels (v); });
     bind (VELOCITY, [this] (float v) { velocityOn = v != 0.0f; });
 
     // Parameters land at once; only later changes ramp.
@@ -210,8 +210,7 @@ void Voice808::setCurrentSampleRate (double newRate)
     for (auto* osc : { &osc1, &osc2, &lfo1, &lfo2 })
         osc->setSampleRate (newRate);
 
-    oscDucker.setSampleRate (newRate);
-    subDucker.setSampleRate (newRate);
+    ducker.setSampleRate (newRate);
 }
 
 //==============================================================================
@@ -276,8 +275,7 @@ void Voice808::noteStarted()
         if (lfo2Retrig)
             lfo2.setPhase (lfo2Phase);
         filterStartsFresh = true;
-        oscDucker.reset();
-        subDucker.reset();
+        ducker.reset();
         // Parameter ramps that were pending while silent land before the note is heard.
         for (auto* r : { &transientGain, &subGain, &osc1Gain, &osc2Gain, &lfo1Gain, &lfo2Gain, &filterEnvAmount,
                          &transientDrive, &subDrive })
@@ -924,8 +922,8 @@ void Voice808::renderNextBlock (juce::AudioBuffer<float>& output, int startSampl
     {
         markWritten (oscPair, end);
         markWritten (subPair, end);
-        oscDucker.process (buffer (oscL), buffer (oscR), buffer (transientL), buffer (transientR), begin, end);
-        subDucker.process (buffer (subL), buffer (subR), buffer (transientL), buffer (transientR), begin, end);
+        float* const ducked[] = { buffer (oscL), buffer (oscR), buffer (subL), buffer (subR) };
+        ducker.process (ducked, 4, buffer (transientL), buffer (transientR), begin, end);
     }
 
     mixAndRoute (output, begin, end);

@@ -68,7 +68,7 @@ public:
     bool subDirectOn = false;
 
     /** The side-chain's latest gain reduction in dB (0 or below); any thread may read it. */
-    float getSideChainReductionDecibels() const noexcept { return oscDucker.getLastReductionDecibels(); }
+    float getSideChainReductionDecibels() const noexcept { return ducker.getLastReductionDecibels(); }
 
 private:
     /** The work buffers: direct outs, the three layers' signals, the modulation sources
@@ -188,7 +188,9 @@ private:
     juce::HeapBlock<float> buffers;
     const float* modulationSources[corvane::ModulationMatrix::numSources] {};
     corvane::ModulationMatrix matrix;
-    SideChainCompressor oscDucker, subDucker;
+    /** Ducks the oscillator and sub layers: both follow the transient with the same settings,
+        so one set of gains serves both. */
+    SideChainCompressor ducker;
 
     Ramp velocityGain, glide;
     bool idle = true;

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <memory>
 #include <vector>
 
 namespace
@@ -203,6 +205,58 @@ TEST (SideChainCompressor, FollowsItsThresholdFromBlockToBlock)
         EXPECT_NEAR (toDb (left.back() / 0.5), expectedDb, 1.0e-3) << "threshold " << threshold;
         EXPECT_NEAR (duck.getLastReductionDecibels(), expectedDb, 1.0e-3) << "threshold " << threshold;
     }
+}
+
+// The voice ducks its oscillator and sub layers with one ducker: both follow the same key with
+// the same settings, so one set of gains must scale every channel exactly as two duckers would.
+TEST (SideChainCompressor, ChannelsDuckedTogetherTakeWhatSeparateDuckersGive)
+{
+    const auto makeDucker = []
+    {
+        auto d = std::make_unique<SideChainCompressor>();
+        d->setSampleRate (44100.0);
+        d->setThresholdDecibels (-18.0f);
+        d->setReleaseMs (80.0f);
+        d->enabled = true;
+        return d;
+    };
+    auto together = makeDucker(), first = makeDucker(), second = makeDucker();
+
+    juce::Random random (23);
+    std::vector<float> keyLeft (700), keyRight (700);
+    for (size_t i = 0; i < keyLeft.size(); ++i)
+    {
+        const float burst = (i / 100) % 2 == 0 ? 1.0f : 0.02f; // hits and gaps, past one chunk of gains
+        keyLeft[i] = burst * (2.0f * random.nextFloat() - 1.0f);
+        keyRight[i] = burst * (2.0f * random.nextFloat() - 1.0f);
+    }
+    std::array<std::vector<float>, 4> shared, separate;
+    for (size_t c = 0; c < shared.size(); ++c)
+    {
+        shared[c].resize (keyLeft.size());
+        for (auto& v : shared[c])
+            v = 2.0f * random.nextFloat() - 1.0f;
+        separate[c] = shared[c];
+    }
+
+    // Uneven slices, as the voice's slices come.
+    for (const auto [begin, end] : { std::pair { 0, 37 }, { 37, 300 }, { 300, 301 }, { 301, 700 } })
+    {
+        float* const channels[] = { shared[0].data(), shared[1].data(), shared[2].data(), shared[3].data() };
+        together->process (channels, 4, keyLeft.data(), keyRight.data(), begin, end);
+        first->process (separate[0].data(), separate[1].data(), keyLeft.data(), keyRight.data(), begin, end);
+        second->process (separate[2].data(), separate[3].data(), keyLeft.data(), keyRight.data(), begin, end);
+        EXPECT_EQ (together->getLastReductionDecibels(), first->getLastReductionDecibels());
+    }
+    for (size_t c = 0; c < shared.size(); ++c)
+        EXPECT_EQ (shared[c], separate[c]) << "channel " << c;
+    EXPECT_LT (together->getLastReductionDecibels(), -1.0f) << "the key did duck";
+
+    // A missing channel leaves every channel as it was.
+    auto before = shared[0];
+    float* const withGap[] = { shared[0].data(), nullptr };
+    together->process (withGap, 2, keyLeft.data(), keyRight.data(), 0, 700);
+    EXPECT_EQ (shared[0], before);
 }
 
 //==============================================================================
