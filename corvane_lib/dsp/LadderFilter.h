@@ -237,7 +237,7 @@ public:
 
     /** Runs `first`, then `second`, over a stereo run in place, with the output of running one
         after the other, in one set of four lanes: the first ladder in lanes 0–1 and the second
-        in lanes 2–3 one sample behind, so one step serves both. `moveFirst (i)` and
+        in lanes 2–3, `seriesLag` samples behind, so one step serves both. `moveFirst (i)` and
         `moveSecond (i)` bring a ladder's cutoff and resonance to sample i and step its glides;
         neither may change a drive or a mode. */
     template <typename MoveFirst, typename MoveSecond>
@@ -248,44 +248,62 @@ public:
         if (n <= 0)
             return;
 
-        moveFirst (0);
-        float frame[2] { left[0], right[0] };
-        first.processFrame (frame);
-        float pendingLeft = frame[0], pendingRight = frame[1];
-
-        std::array<Lanes, 5> s;
-        for (size_t k = 0; k < s.size(); ++k)
-            s[k] = Lanes { first.state[k][0], first.state[k][1], second.state[k][0], second.state[k][1] };
-        StepSettings<Lanes> pair;
-        const auto firstSettings = first.stepSettings(), secondSettings = second.stepSettings();
-        pairCoefficients (pair, firstSettings, secondSettings);
-        pairFixedSettings (pair, firstSettings, secondSettings);
-
-        for (int i = 1; i < n; ++i)
+        // The first ladder's output of sample i waits in the buffer until the second takes it
+        // in, seriesLag steps later; a lag of one would put the first ladder's whole path, input
+        // to mix, on the chain from one step to the next.
+        const auto alone = [left, right] (LadderFilter& ladder, int i)
+        {
+            float frame[2] { left[i], right[i] };
+            ladder.processFrame (frame);
+            left[i] = frame[0];
+            right[i] = frame[1];
+        };
+        const int lead = juce::jmin (seriesLag, n);
+        for (int i = 0; i < lead; ++i)
         {
             moveFirst (i);
-            moveSecond (i - 1);
-            pairCoefficients (pair, first.stepSettings(), second.stepSettings());
-            const Lanes y = advance (s, Lanes { left[i], right[i], pendingLeft, pendingRight }, pair, first.saturation);
-            left[i - 1] = y[2];
-            right[i - 1] = y[3];
-            pendingLeft = y[0];
-            pendingRight = y[1];
+            alone (first, i);
         }
 
-        for (size_t k = 0; k < s.size(); ++k)
+        if (n > seriesLag)
         {
-            first.state[k][0] = s[k][0];
-            first.state[k][1] = s[k][1];
-            second.state[k][0] = s[k][2];
-            second.state[k][1] = s[k][3];
+            std::array<Lanes, 5> s;
+            for (size_t k = 0; k < s.size(); ++k)
+                s[k] = Lanes { first.state[k][0], first.state[k][1], second.state[k][0], second.state[k][1] };
+            StepSettings<Lanes> pair;
+            pairFixedSettings (pair, first.stepSettings(), second.stepSettings());
+
+            for (int i = seriesLag; i < n; ++i)
+            {
+                const int behind = i - seriesLag;
+                moveFirst (i);
+                moveSecond (behind);
+                pairCoefficients (pair, first.stepSettings(), second.stepSettings());
+                const Lanes y = advance (s, Lanes { left[i], right[i], left[behind], right[behind] }, pair, first.saturation);
+                left[i] = y[0];
+                right[i] = y[1];
+                left[behind] = y[2];
+                right[behind] = y[3];
+            }
+
+            for (size_t k = 0; k < s.size(); ++k)
+            {
+                first.state[k][0] = s[k][0];
+                first.state[k][1] = s[k][1];
+                second.state[k][0] = s[k][2];
+                second.state[k][1] = s[k][3];
+            }
         }
-        moveSecond (n - 1);
-        float last[2] { pendingLeft, pendingRight };
-        second.processFrame (last);
-        left[n - 1] = last[0];
-        right[n - 1] = last[1];
+
+        for (int i = n - lead; i < n; ++i)
+        {
+            moveSecond (i);
+            alone (second, i);
+        }
     }
+
+    /** How many samples the second ladder of processInSeries() runs behind the first. */
+    static constexpr int seriesLag = 2;
 
 private:
     /** One lane test per channel, all-ones where it held. */
