@@ -266,34 +266,7 @@ public:
         }
 
         if (n > seriesLag)
-        {
-            std::array<Lanes, 5> s;
-            for (size_t k = 0; k < s.size(); ++k)
-                s[k] = Lanes { first.state[k][0], first.state[k][1], second.state[k][0], second.state[k][1] };
-            StepSettings<Lanes> pair;
-            pairFixedSettings (pair, first.stepSettings(), second.stepSettings());
-
-            for (int i = seriesLag; i < n; ++i)
-            {
-                const int behind = i - seriesLag;
-                moveFirst (i);
-                moveSecond (behind);
-                pairCoefficients (pair, first.stepSettings(), second.stepSettings());
-                const Lanes y = advance (s, Lanes { left[i], right[i], left[behind], right[behind] }, pair, first.saturation);
-                left[i] = y[0];
-                right[i] = y[1];
-                left[behind] = y[2];
-                right[behind] = y[3];
-            }
-
-            for (size_t k = 0; k < s.size(); ++k)
-            {
-                first.state[k][0] = s[k][0];
-                first.state[k][1] = s[k][1];
-                second.state[k][0] = s[k][2];
-                second.state[k][1] = s[k][3];
-            }
-        }
+            stepSideBySide (first, second, left, right, n, moveFirst, moveSecond);
 
         for (int i = n - lead; i < n; ++i)
         {
@@ -302,10 +275,44 @@ public:
         }
     }
 
+private:
     /** How many samples the second ladder of processInSeries() runs behind the first. */
     static constexpr int seriesLag = 2;
 
-private:
+    /** processInSeries() once both ladders are under way: samples [seriesLag, n) of the first
+        and [0, n − seriesLag) of the second, one step serving both. */
+    template <typename MoveFirst, typename MoveSecond>
+    static void stepSideBySide (LadderFilter& first, LadderFilter& second, float* left, float* right, int n,
+                                MoveFirst& moveFirst, MoveSecond& moveSecond) noexcept
+    {
+        std::array<Lanes, 5> s;
+        for (size_t k = 0; k < s.size(); ++k)
+            s[k] = Lanes { first.state[k][0], first.state[k][1], second.state[k][0], second.state[k][1] };
+        StepSettings<Lanes> pair;
+        pairFixedSettings (pair, first.stepSettings(), second.stepSettings());
+
+        for (int i = seriesLag; i < n; ++i)
+        {
+            const int behind = i - seriesLag;
+            moveFirst (i);
+            moveSecond (behind);
+            pairCoefficients (pair, first.stepSettings(), second.stepSettings());
+            const Lanes y = advance (s, Lanes { left[i], right[i], left[behind], right[behind] }, pair, first.saturation);
+            left[i] = y[0];
+            right[i] = y[1];
+            left[behind] = y[2];
+            right[behind] = y[3];
+        }
+
+        for (size_t k = 0; k < s.size(); ++k)
+        {
+            first.state[k][0] = s[k][0];
+            first.state[k][1] = s[k][1];
+            second.state[k][0] = s[k][2];
+            second.state[k][1] = s[k][3];
+        }
+    }
+
     /** One lane test per channel, all-ones where it held. */
     using Mask = std::int32_t __attribute__ ((vector_size (sizeof (Lanes))));
 
